@@ -1,0 +1,140 @@
+#include "frmmain.h"
+#include "ui_frmmain.h"
+
+#include "labelcolour.h"
+#include "menusummary.h"
+#include "widgetfonts.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPixmap>
+#include <QScreen>
+
+frmMain::frmMain(ClockParameters &params, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint)
+    , m_ui(new Ui::frmMain)
+    , m_params(params) {
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/startclock.svg")));
+    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    m_ui->txtRecBuf->setFont(FixedPitchFont(9));
+    m_ui->mnuRacing->menuAction()->setVisible(false);
+    m_ui->mnuDeltaStart->menuAction()->setVisible(false);
+    // The client area is fixed; the menu bar comes on top of it, as the window grows by it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connectMenus();
+    load();
+}
+
+frmMain::~frmMain() {
+    delete m_ui;
+}
+
+void frmMain::load() {
+    setClockMenusEnabled(false);
+    SetStartUpValues(m_params);
+    RefreshMenuSummary();
+    m_params.ClockIsGps = false;
+    ResetCommandStatus();
+}
+
+void frmMain::connectMenus() {
+    connect(m_ui->cmdClear, &QPushButton::clicked, this, &frmMain::cmdClearClicked);
+    connect(m_ui->mnuQuit, &QAction::triggered, this, &frmMain::mnuQuitClicked);
+    connect(m_ui->mnuAbout, &QAction::triggered, this, &frmMain::mnuAboutClicked);
+    connect(m_ui->mnuConnected, &QAction::triggered, this, &frmMain::mnuConnectedClicked);
+    connect(m_ui->mnuSaveParams, &QAction::triggered, this, &frmMain::mnuSaveParamsClicked);
+    connect(m_ui->mnuRaceIsRunning, &QAction::triggered, this, &frmMain::mnuRaceIsRunningClicked);
+    connect(m_ui->mnuGetStartTimes, &QAction::triggered, this, &frmMain::mnuGetStartTimesClicked);
+    connect(m_ui->mnuTimeBetweenStarts, &QAction::triggered, this,
+            &frmMain::mnuTimeBetweenStartsClicked);
+    connect(m_ui->mnuDiskRed, &QAction::triggered, this, &frmMain::mnuDiskRedClicked);
+    connect(m_ui->mnuDiskGreen, &QAction::triggered, this, &frmMain::mnuDiskGreenClicked);
+    connect(m_ui->mnuDiskYellow, &QAction::triggered, this, &frmMain::mnuDiskYellowClicked);
+    connect(m_ui->mnuTimeToCountDown, &QAction::triggered, this,
+            &frmMain::mnuTimeToCountDownClicked);
+    connect(m_ui->mnuContinuousBeep, &QAction::triggered, this,
+            &frmMain::mnuContinuousBeepClicked);
+    connect(m_ui->mnuSingleBeep, &QAction::triggered, this, &frmMain::mnuSingleBeepClicked);
+    connect(m_ui->mnuMeasurePrecision, &QAction::triggered, this,
+            &frmMain::mnuMeasurePrecisionClicked);
+    connect(m_ui->mnuGPSCorrection, &QAction::triggered, this, &frmMain::mnuGPSCorrectionClicked);
+}
+
+QList<QMenu *> frmMain::clockMenus() const {
+    return {m_ui->mnuAcousticSignal, m_ui->mnuColorDisk, m_ui->mnuCountDown, m_ui->mnuDeltaStart,
+            m_ui->mnuRacing,         m_ui->mnuGetStarts, m_ui->mnuTimeGPS,   m_ui->mnuTimeMeasure};
+}
+
+void frmMain::setClockMenusEnabled(bool enabled) {
+    // The menu widget holds the state: a hidden menu's own action cannot be enabled in Qt,
+    // and the widget passes its state on to the action of every visible menu.
+    for (QMenu *menu : clockMenus())
+        menu->setEnabled(enabled);
+    m_ui->mnuSaveParams->setEnabled(enabled);
+}
+
+void frmMain::RefreshMenuSummary() {
+    for (const SummaryCaption &entry : MenuSummaryCaptions(m_params)) {
+        QAction *action = nullptr;
+        switch (entry.item) {
+        case SummaryItem::TimeBetweenStarts:
+            action = m_ui->mnuTimeBetweenStarts;
+            break;
+        case SummaryItem::DiskGreen:
+            action = m_ui->mnuDiskGreen;
+            break;
+        case SummaryItem::DiskRed:
+            action = m_ui->mnuDiskRed;
+            break;
+        case SummaryItem::DiskYellow:
+            action = m_ui->mnuDiskYellow;
+            break;
+        case SummaryItem::TimeToCountDown:
+            action = m_ui->mnuTimeToCountDown;
+            break;
+        case SummaryItem::SingleBeep:
+            action = m_ui->mnuSingleBeep;
+            break;
+        case SummaryItem::ContinuousBeep:
+            action = m_ui->mnuContinuousBeep;
+            break;
+        }
+        action->setText(entry.caption);
+    }
+}
+
+void frmMain::ResetCommandStatus() {
+    SetLabelBackColour(m_ui->lblStatus, StatusColour::Neutral);
+    m_ui->lblStatus->clear();
+}
+
+void frmMain::setStatusCaption(const QString &caption) {
+    m_ui->lblStatus->setText(caption);
+}
+
+void frmMain::cmdClearClicked() {
+    m_ui->txtRecBuf->clear();
+}
+
+void frmMain::mnuQuitClicked() {
+    close();
+}
+
+// Filled in by the windows and operations behind them.
+void frmMain::mnuAboutClicked() {}
+void frmMain::mnuConnectedClicked() {}
+void frmMain::mnuSaveParamsClicked() {}
+void frmMain::mnuRaceIsRunningClicked() {}
+void frmMain::mnuGetStartTimesClicked() {}
+void frmMain::mnuTimeBetweenStartsClicked() {}
+void frmMain::mnuDiskRedClicked() {}
+void frmMain::mnuDiskGreenClicked() {}
+void frmMain::mnuDiskYellowClicked() {}
+void frmMain::mnuTimeToCountDownClicked() {}
+void frmMain::mnuContinuousBeepClicked() {}
+void frmMain::mnuSingleBeepClicked() {}
+void frmMain::mnuMeasurePrecisionClicked() {}
+void frmMain::mnuGPSCorrectionClicked() {}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMainWindow>
+
+struct ClockParameters;
+class QAction;
+class QMenu;
+
+namespace Ui {
+class frmMain;
+}
+
+// The program's only non-modal window: the menu bar every operation starts from, the receive
+// box, the command status label and a picture of the clock.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit frmMain(ClockParameters &params, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    ClockParameters &parameters() { return m_params; }
+
+    // Writes the current parameter values into the captions of the seven summary items.
+    void RefreshMenuSummary();
+    // The neutral status: empty caption on light grey.
+    void ResetCommandStatus();
+    // Caption only; the colour stays as the last reset or answer left it.
+    void setStatusCaption(const QString &caption);
+
+    // The eight top-level clock menus and "Send parameters to Clock", switched together.
+    void setClockMenusEnabled(bool enabled);
+
+private:
+    void load();
+    void connectMenus();
+
+    void cmdClearClicked();
+    void mnuQuitClicked();
+    void mnuAboutClicked();
+    void mnuConnectedClicked();
+    void mnuSaveParamsClicked();
+    void mnuRaceIsRunningClicked();
+    void mnuGetStartTimesClicked();
+    void mnuTimeBetweenStartsClicked();
+    void mnuDiskRedClicked();
+    void mnuDiskGreenClicked();
+    void mnuDiskYellowClicked();
+    void mnuTimeToCountDownClicked();
+    void mnuContinuousBeepClicked();
+    void mnuSingleBeepClicked();
+    void mnuMeasurePrecisionClicked();
+    void mnuGPSCorrectionClicked();
+
+    QList<QMenu *> clockMenus() const;
+
+    Ui::frmMain *m_ui;
+    ClockParameters &m_params;
+};

@@ -1,0 +1,197 @@
+#include "clockparameters.h"
+#include "frmmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+// The main window right after start-up, found by the controls' names.
+class TestFrmMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowFrame();
+    void topLevelMenus_data();
+    void topLevelMenus();
+    void fileMenu();
+    void summaryCaptions();
+    void statusAndReceiveBoxStartEmpty();
+    void clearKeepsStatusLabel();
+    void clockMenusSwitchTogether();
+    void quitClosesWindow();
+
+private:
+    static QAction *action(frmMain &w, const char *name) {
+        auto *a = w.findChild<QAction *>(QString::fromLatin1(name));
+        Q_ASSERT(a);
+        return a;
+    }
+    static QMenu *menu(frmMain &w, const char *name) {
+        auto *m = w.findChild<QMenu *>(QString::fromLatin1(name));
+        Q_ASSERT(m);
+        return m;
+    }
+};
+
+void TestFrmMain::windowFrame() {
+    ClockParameters p;
+    frmMain w(p);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Lumo - controller"));
+    QCOMPARE(w.centralWidget()->size(), QSize(520, 168));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!w.windowIcon().isNull());
+    auto *picture = w.findChild<QLabel *>("Picture1");
+    QVERIFY(picture && picture->pixmap().width() > 0);
+}
+
+void TestFrmMain::topLevelMenus_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("file") << "mnuFile"
+                          << "File" << true << true;
+    QTest::newRow("serial") << "mnuSerialPort"
+                            << "Serial Port" << true << true;
+    QTest::newRow("racing") << "mnuRacing"
+                            << "Racing Mode" << false << false;
+    QTest::newRow("delta") << "mnuDeltaStart"
+                           << "Delta Start" << false << false;
+    QTest::newRow("disk") << "mnuColorDisk"
+                          << "Color Disk" << true << false;
+    QTest::newRow("countdown") << "mnuCountDown"
+                               << "Count Down" << true << false;
+    QTest::newRow("acoustic") << "mnuAcousticSignal"
+                              << "Acoustic Signal" << true << false;
+    QTest::newRow("starts") << "mnuGetStarts"
+                            << "Get Starts" << true << false;
+    QTest::newRow("measure") << "mnuTimeMeasure"
+                             << "Time Measure" << true << false;
+    QTest::newRow("gps") << "mnuTimeGPS"
+                         << "GPS Time" << true << false;
+}
+
+void TestFrmMain::topLevelMenus() {
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(bool, visible);
+    QFETCH(bool, enabled);
+    ClockParameters p;
+    frmMain w(p);
+    auto *m = w.findChild<QMenu *>(name);
+    QVERIFY(m);
+    QCOMPARE(m->title(), title);
+    QCOMPARE(m->menuAction()->isVisible(), visible);
+    QCOMPARE(m->isEnabled(), enabled);
+    if (visible)
+        QCOMPARE(m->menuAction()->isEnabled(), enabled);
+    QVERIFY(w.menuBar()->actions().contains(m->menuAction()));
+}
+
+void TestFrmMain::fileMenu() {
+    ClockParameters p;
+    frmMain w(p);
+    const QList<QAction *> items = menu(w, "mnuFile")->actions();
+    QStringList texts;
+    for (QAction *a : items)
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(texts, QStringList({"Get parameters from Clock", "Send parameters to Clock", "-",
+                                 "About Lumo controller ...", "-", "&Quit"}));
+    QVERIFY(!action(w, "mnuGetParams")->isVisible());
+    QVERIFY(!action(w, "mnuGetParams")->isEnabled());
+    QVERIFY(!action(w, "mnuSaveParams")->isEnabled());
+    QVERIFY(action(w, "mnuAbout")->isEnabled());
+    QCOMPARE(action(w, "mnuConnected")->text(), QStringLiteral("Connected ..."));
+    QCOMPARE(action(w, "mnuRaceIsRunning")->text(), QStringLiteral("&Race is Running"));
+    QVERIFY(action(w, "mnuRaceIsRunning")->isCheckable());
+    QVERIFY(!action(w, "mnuRaceIsRunning")->isChecked());
+}
+
+void TestFrmMain::summaryCaptions() {
+    ClockParameters p;
+    frmMain w(p);
+    QCOMPARE(action(w, "mnuTimeBetweenStarts")->text(), "Time Between Starts : 0:30");
+    QCOMPARE(action(w, "mnuDiskGreen")->text(), "Disk Green : 0");
+    QCOMPARE(action(w, "mnuDiskRed")->text(), "Disk Red : 20");
+    QCOMPARE(action(w, "mnuDiskYellow")->text(), "Disk Yellow : 5");
+    QCOMPARE(action(w, "mnuTimeToCountDown")->text(), "Time to CountDown : 30");
+    QCOMPARE(action(w, "mnuSingleBeep")->text(), "Single Beep : 10");
+    QCOMPARE(action(w, "mnuContinuousBeep")->text(), "Continuous Beep : 5");
+    // Items without a summary keep their design captions.
+    QCOMPARE(action(w, "mnuGetStartTimes")->text(), "Get Start Times");
+    QCOMPARE(action(w, "mnuMeasurePrecision")->text(), "Measure Precision");
+    QCOMPARE(action(w, "mnuGPSCorrection")->text(), "GPS correction");
+    QCOMPARE(p.DiskRedSec, 20);
+    QCOMPARE(p.PrecisionCode, 5);
+}
+
+void TestFrmMain::statusAndReceiveBoxStartEmpty() {
+    ClockParameters p;
+    frmMain w(p);
+    auto *status = w.findChild<QLabel *>("lblStatus");
+    auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
+    QVERIFY(status && box);
+    QVERIFY(status->text().isEmpty());
+    QCOMPARE(status->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QVERIFY(status->autoFillBackground());
+    QVERIFY(box->toPlainText().isEmpty());
+    QVERIFY(box->isReadOnly());
+    QVERIFY(box->font().fixedPitch() || QFontInfo(box->font()).fixedPitch());
+    QCOMPARE(w.findChild<QLabel *>("lblRecBuf0")->text(), "Receive Buffer :");
+    QCOMPARE(w.findChild<QLabel *>("lblcs")->text(), "Command Status : ");
+}
+
+void TestFrmMain::clearKeepsStatusLabel() {
+    ClockParameters p;
+    frmMain w(p);
+    auto *status = w.findChild<QLabel *>("lblStatus");
+    auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
+    box->setPlainText("START  1   11:01:01.32\r\n");
+    QPalette green = status->palette();
+    green.setColor(QPalette::Window, QColor(0, 255, 0));
+    status->setPalette(green);
+    w.setStatusCaption(" >> ACK <<");
+    QTest::mouseClick(w.findChild<QPushButton *>("cmdClear"), Qt::LeftButton);
+    QVERIFY(box->toPlainText().isEmpty());
+    QCOMPARE(status->text(), " >> ACK <<");
+    QCOMPARE(status->palette().color(QPalette::Window), QColor(0, 255, 0));
+}
+
+void TestFrmMain::clockMenusSwitchTogether() {
+    ClockParameters p;
+    frmMain w(p);
+    w.setClockMenusEnabled(true);
+    for (const char *name : {"mnuAcousticSignal", "mnuColorDisk", "mnuCountDown", "mnuDeltaStart",
+                             "mnuRacing", "mnuGetStarts", "mnuTimeGPS", "mnuTimeMeasure"})
+        QVERIFY2(menu(w, name)->isEnabled(), name);
+    QVERIFY(action(w, "mnuSaveParams")->isEnabled());
+    QVERIFY(!menu(w, "mnuRacing")->menuAction()->isVisible());
+    w.setClockMenusEnabled(false);
+    QVERIFY(!menu(w, "mnuColorDisk")->menuAction()->isEnabled());
+    QVERIFY(!menu(w, "mnuRacing")->isEnabled());
+    QVERIFY(!action(w, "mnuSaveParams")->isEnabled());
+    QVERIFY(menu(w, "mnuSerialPort")->menuAction()->isEnabled());
+}
+
+void TestFrmMain::quitClosesWindow() {
+    ClockParameters p;
+    frmMain w(p);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    action(w, "mnuQuit")->trigger();
+    QVERIFY(!w.isVisible());
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"
