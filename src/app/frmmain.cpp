@@ -115,6 +115,10 @@ void frmMain::setStatusCaption(const QString &caption) {
     m_ui->lblStatus->setText(caption);
 }
 
+void frmMain::SendClockCommand(const QString &commandText) {
+    Q_UNUSED(commandText) // written by the clock link
+}
+
 void frmMain::cmdClearClicked() {
     m_ui->txtRecBuf->clear();
 }

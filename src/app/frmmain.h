@@ -28,6 +28,10 @@ public:
     // Caption only; the colour stays as the last reset or answer left it.
     void setStatusCaption(const QString &caption);
 
+    // Writes the frame of one command text in one write, clears the status caption and starts
+    // the answer timeout. Does not wait for the clock.
+    void SendClockCommand(const QString &commandText);
+
     // The eight top-level clock menus and "Send parameters to Clock", switched together.
     void setClockMenusEnabled(bool enabled);
 
