@@ -1,11 +1,15 @@
 #include "frmmain.h"
 #include "ui_frmmain.h"
 
+#include "commandframe.h"
+#include "frmtimestarts.h"
 #include "labelcolour.h"
 #include "menusummary.h"
+#include "sendall.h"
 #include "widgetfonts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLayout>
 #include <QPixmap>
 #include <QScreen>
@@ -119,6 +123,15 @@ void frmMain::SendClockCommand(const QString &commandText) {
     Q_UNUSED(commandText) // written by the clock link
 }
 
+void frmMain::closeEvent(QCloseEvent *event) {
+    m_closing = true;
+    QMainWindow::closeEvent(event);
+}
+
+bool frmMain::isPortOpen() const {
+    return true; // answered by the clock link
+}
+
 void frmMain::cmdClearClicked() {
     m_ui->txtRecBuf->clear();
 }
@@ -130,10 +143,28 @@ void frmMain::mnuQuitClicked() {
 // Filled in by the windows and operations behind them.
 void frmMain::mnuAboutClicked() {}
 void frmMain::mnuConnectedClicked() {}
-void frmMain::mnuSaveParamsClicked() {}
-void frmMain::mnuRaceIsRunningClicked() {}
-void frmMain::mnuGetStartTimesClicked() {}
-void frmMain::mnuTimeBetweenStartsClicked() {}
+void frmMain::mnuSaveParamsClicked() {
+    RunSendAllSequence(*this);
+}
+
+// The action flips its own check mark before it reports the click, so `checked` is already
+// the new state: checked announces a running race.
+void frmMain::mnuRaceIsRunningClicked(bool checked) {
+    ResetCommandStatus();
+    SendClockCommand(CommandRacing(checked));
+}
+
+void frmMain::mnuGetStartTimesClicked() {
+    ResetCommandStatus();
+    SendClockCommand(CommandGetStartTimes());
+}
+
+void frmMain::mnuTimeBetweenStartsClicked() {
+    ResetCommandStatus();
+    frmTimeStarts dialog(*this);
+    dialog.exec();
+}
+
 void frmMain::mnuDiskRedClicked() {}
 void frmMain::mnuDiskGreenClicked() {}
 void frmMain::mnuDiskYellowClicked() {}

@@ -32,8 +32,15 @@ public:
     // the answer timeout. Does not wait for the clock.
     void SendClockCommand(const QString &commandText);
 
+    // True once the window has been asked to close: a running sequence stops writing.
+    bool isClosing() const { return m_closing; }
+    bool isPortOpen() const;
+
     // The eight top-level clock menus and "Send parameters to Clock", switched together.
     void setClockMenusEnabled(bool enabled);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void load();
@@ -44,7 +51,7 @@ private:
     void mnuAboutClicked();
     void mnuConnectedClicked();
     void mnuSaveParamsClicked();
-    void mnuRaceIsRunningClicked();
+    void mnuRaceIsRunningClicked(bool checked);
     void mnuGetStartTimesClicked();
     void mnuTimeBetweenStartsClicked();
     void mnuDiskRedClicked();
@@ -60,4 +67,5 @@ private:
 
     Ui::frmMain *m_ui;
     ClockParameters &m_params;
+    bool m_closing = false;
 };
