@@ -3,8 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
-void PauseAfterCommand()
-{
+void PauseAfterCommand() {
     for (int round = 0; round < CommandPauseRounds; ++round) {
         QThread::msleep(1);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
