@@ -1,0 +1,7 @@
+#pragma once
+
+// Makes SIGTERM, SIGINT and SIGHUP end the event loop of the running QCoreApplication (and so
+// run the normal shutdown: ports released, files removed) instead of killing the process on the
+// spot. Call once, after the application object exists. Does nothing where there are no POSIX
+// signals.
+void QuitOnTerminationSignals();

@@ -1,0 +1,113 @@
+// clock-sim: a start clock on a pseudo-terminal, for rehearsing and testing without the real
+// one. Prints the device path to connect the controller to, then one line per frame received.
+
+#include "simulatedclock.h"
+#include "terminationsignals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void PrintLine(const QString &line) {
+    std::fputs(qPrintable(line), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout); // a script or a pipe reading us sees every line at once
+}
+
+int Fail(const QString &message) {
+    std::fprintf(stderr, "clock-sim: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("clock-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.3A"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated start clock on a pseudo-terminal. Prints the device path to use as the\n"
+        "controller's serial port, then logs every frame received with the answer given."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption linkOption(
+        QStringLiteral("link"),
+        QStringLiteral("Keep a symbolic link <path> to the device while running, so that the "
+                       "controller can be pointed at a path that does not change."),
+        QStringLiteral("path"));
+    const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
+                                         QStringLiteral("Answer <ms> milliseconds late."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption silentOption(QStringLiteral("silent"),
+                                          QStringLiteral("Answer nothing at all."));
+    const QCommandLineOption refuseOption(QStringLiteral("refuse"),
+                                          QStringLiteral("Answer NAK to every frame."));
+    const QCommandLineOption paceOption(
+        QStringLiteral("baud-pace"),
+        QStringLiteral("Send no faster than a 9600 baud line (about 1.04 ms per byte)."));
+    const QCommandLineOption hangUpOption(
+        QStringLiteral("hang-up-after-ms"),
+        QStringLiteral("Hang up the line <ms> milliseconds after start, then exit."),
+        QStringLiteral("ms"));
+    parser.addOptions(
+        {linkOption, delayOption, silentOption, refuseOption, paceOption, hangUpOption});
+    parser.process(app);
+
+    bool ok = false;
+    const int delayMs = parser.value(delayOption).toInt(&ok);
+    if (!ok || delayMs < 0)
+        return Fail(QStringLiteral("--delay-ms needs a whole number of milliseconds"));
+    int hangUpMs = -1;
+    if (parser.isSet(hangUpOption)) {
+        hangUpMs = parser.value(hangUpOption).toInt(&ok);
+        if (!ok || hangUpMs < 0)
+            return Fail(QStringLiteral("--hang-up-after-ms needs a whole number of milliseconds"));
+    }
+
+    SimulatedClock clock;
+    clock.setAnswerDelay(delayMs);
+    clock.setSilent(parser.isSet(silentOption));
+    clock.setRefuseAll(parser.isSet(refuseOption));
+    clock.setBaudPacing(parser.isSet(paceOption));
+    if (!clock.open())
+        return Fail(QStringLiteral("no pseudo-terminal: %1").arg(clock.errorString()));
+
+    const QString linkPath = parser.value(linkOption);
+    if (!linkPath.isEmpty()) {
+        // Only ever replace a link (ours from an earlier run); never a real file.
+        const QFileInfo existing(linkPath);
+        if (existing.exists() || existing.isSymLink()) {
+            if (!existing.isSymLink())
+                return Fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
+            QFile::remove(linkPath);
+        }
+        if (!QFile::link(clock.devicePath(), linkPath))
+            return Fail(QStringLiteral("cannot create the link %1").arg(linkPath));
+    }
+
+    PrintLine(clock.devicePath());
+    if (!linkPath.isEmpty())
+        PrintLine(QStringLiteral("linked as %1").arg(linkPath));
+
+    QObject::connect(&clock, &SimulatedClock::logLine, &app, [](const QString &line) {
+        PrintLine(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz  ")) + line);
+    });
+    QObject::connect(&clock, &SimulatedClock::hungUp, &app, &QCoreApplication::quit);
+    if (hangUpMs >= 0)
+        QTimer::singleShot(hangUpMs, &clock, &SimulatedClock::hangUp);
+
+    QuitOnTerminationSignals();
+    const int status = app.exec();
+    if (!linkPath.isEmpty() && QFileInfo(linkPath).isSymLink())
+        QFile::remove(linkPath);
+    return status;
+}
