@@ -2,6 +2,7 @@
 #include "ui_frmmain.h"
 
 #include "commandframe.h"
+#include "frmdisk.h"
 #include "frmtimestarts.h"
 #include "labelcolour.h"
 #include "menusummary.h"
@@ -165,9 +166,31 @@ void frmMain::mnuTimeBetweenStartsClicked() {
     dialog.exec();
 }
 
-void frmMain::mnuDiskRedClicked() {}
-void frmMain::mnuDiskGreenClicked() {}
-void frmMain::mnuDiskYellowClicked() {}
+// The disk items store their colour before the dialog exists: its load step reads it.
+void frmMain::mnuDiskRedClicked() {
+    ResetCommandStatus();
+    m_params.DiskColorToSet = QStringLiteral("RED");
+    frmDisk dialog(*this);
+    dialog.setDiskMarkerColour(QColor(255, 0, 0));
+    dialog.exec();
+}
+
+void frmMain::mnuDiskGreenClicked() {
+    ResetCommandStatus();
+    m_params.DiskColorToSet = QStringLiteral("GREEN");
+    frmDisk dialog(*this);
+    dialog.setDiskMarkerColour(QColor(0, 255, 0));
+    dialog.exec();
+}
+
+void frmMain::mnuDiskYellowClicked() {
+    ResetCommandStatus();
+    m_params.DiskColorToSet = QStringLiteral("YELLOW");
+    frmDisk dialog(*this);
+    dialog.setDiskMarkerColour(QColor(255, 255, 0));
+    dialog.exec();
+}
+
 void frmMain::mnuTimeToCountDownClicked() {}
 void frmMain::mnuContinuousBeepClicked() {}
 void frmMain::mnuSingleBeepClicked() {}
