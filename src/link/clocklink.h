@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class SerialFacility;
+
+// The connection to the clock without any window: the serial facility, the receive monitor and
+// the answer timeout Timer2. It reports what the status label and the receive box show.
+class ClockLink : public QObject {
+    Q_OBJECT
+
+public:
+    // Over the real serial port.
+    explicit ClockLink(QObject *parent = nullptr);
+    // Over the given facility, which the link takes over.
+    explicit ClockLink(SerialFacility *facility, QObject *parent = nullptr);
+    ~ClockLink() override;
+
+    SerialFacility &facility() { return *m_facility; }
+    bool isPortOpen() const;
+
+    // While on, every notification of received bytes is one chunk, read at once; while off
+    // nothing is read and nothing is reported.
+    void setMonitorEnabled(bool enabled);
+    bool isMonitorEnabled() const { return m_monitorEnabled; }
+
+    // Writes the frame of one command text in one write and (re)starts the 500 ms answer
+    // timeout. A failed write stops the timeout and is reported; false then.
+    bool sendCommand(const QString &commandText);
+
+    QTimer &answerTimeout() { return *m_timer2; }
+
+signals:
+    void ackReceived();
+    void nakReceived();
+    void answerTimedOut();
+    // The chunk's text for the receive box. Also sent empty when a chunk held only bytes that
+    // are removed: the box's selection is replaced by it all the same.
+    void textReceived(const QString &text);
+    // The port failed while open and was closed; the monitor is off.
+    void portLost(int errorNumber);
+    // A write refused or cut short without the port being reported lost by it.
+    void writeFailed(int errorNumber);
+
+private:
+    void connectFacility();
+    void facilityReadyRead();
+    void facilityLost(int errorNumber);
+    void timer2Timeout();
+
+    SerialFacility *m_facility;
+    QTimer *m_timer2;
+    bool m_monitorEnabled = false;
+    int m_lossCount = 0;
+};

@@ -1,0 +1,162 @@
+#include "qserialfacility.h"
+
+#include "serialdevicecheck.h"
+
+#include <QSerialPort>
+
+namespace {
+
+// The largest amount held for the program between two reads. While the monitor is off nothing
+// is read, so the port stops taking bytes from the system here instead of growing without end.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
+int ErrorNumber(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::NoError:
+        return SerialError::None;
+    case QSerialPort::DeviceNotFoundError:
+        return SerialError::NoSuchPort;
+    // Qt reports a lock file held by another program, exclusive access (EBUSY) and refused
+    // permission alike; to the operator all of them mean someone else has the port.
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+        return SerialError::InUse;
+    case QSerialPort::NotOpenError:
+        return SerialError::NotOpen;
+    case QSerialPort::ReadError:
+        return SerialError::ReadFailed;
+    case QSerialPort::WriteError:
+        return SerialError::WriteFailed;
+    case QSerialPort::ResourceError:
+        return SerialError::DeviceLost;
+    case QSerialPort::UnsupportedOperationError:
+        return SerialError::SettingRefused;
+    case QSerialPort::TimeoutError:
+        return SerialError::TimedOut;
+    default:
+        return SerialError::Unknown;
+    }
+}
+
+bool IsLossOfOpenPort(QSerialPort::SerialPortError error) {
+    return error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+           error == QSerialPort::ResourceError;
+}
+
+} // namespace
+
+QString DefaultPortName(int portNumber) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNumber);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+#endif
+}
+
+QSerialFacility::QSerialFacility(QObject *parent)
+    : SerialFacility(parent)
+    , m_port(new QSerialPort(this)) {
+    m_port->setObjectName(QStringLiteral("MSComm1"));
+    m_port->setBaudRate(QSerialPort::Baud9600);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port->setReadBufferSize(ReadBufferBytes);
+
+    connect(m_port, &QSerialPort::readyRead, this, &SerialFacility::readyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { portErrorOccurred(error); });
+}
+
+QSerialFacility::~QSerialFacility() = default;
+
+void QSerialFacility::setPortNumber(int portNumber) {
+    m_portNumber = portNumber;
+}
+
+void QSerialFacility::setPortPath(int portNumber, const QString &devicePath) {
+    if (portNumber >= 1 && portNumber <= static_cast<int>(m_paths.size()))
+        m_paths[portNumber - 1] = devicePath;
+}
+
+QString QSerialFacility::deviceName(int portNumber) const {
+    if (portNumber < 1 || portNumber > static_cast<int>(m_paths.size()))
+        return {};
+    const QString &mapped = m_paths[portNumber - 1];
+    return mapped.isEmpty() ? DefaultPortName(portNumber) : mapped;
+}
+
+int QSerialFacility::open() {
+    if (m_lost) {
+        // Lost and not yet closed by the event loop: the device is gone, close it here.
+        m_lost = false;
+        m_port->close();
+        m_port->clearError();
+    }
+    if (m_port->isOpen())
+        return SerialError::InUse;
+    const QString name = deviceName(m_portNumber);
+    if (name.isEmpty() || !IsSerialDevicePath(name))
+        return SerialError::NoSuchPort;
+    // By name, not through QSerialPortInfo: pseudo-terminals are not among the listed ports.
+    m_port->setPortName(name);
+    m_port->clearError();
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        const int number = ErrorNumber(m_port->error());
+        m_port->clearError();
+        return number == SerialError::None ? SerialError::Unknown : number;
+    }
+    return SerialError::None;
+}
+
+int QSerialFacility::close() {
+    if (!m_port->isOpen())
+        return SerialError::NotOpen;
+    // A lost port is closed already as far as the program is concerned.
+    const bool wasLost = m_lost;
+    m_lost = false;
+    m_port->close();
+    m_port->clearError();
+    return wasLost ? SerialError::NotOpen : SerialError::None;
+}
+
+bool QSerialFacility::isOpen() const {
+    return m_port->isOpen() && !m_lost;
+}
+
+int QSerialFacility::write(const QByteArray &bytes) {
+    if (!isOpen())
+        return SerialError::NotOpen;
+    const qint64 taken = m_port->write(bytes);
+    if (taken != bytes.size())
+        return SerialError::WriteFailed;
+    // Hand the bytes to the system now rather than on the next event loop pass.
+    m_port->flush();
+    return m_lost ? SerialError::DeviceLost : SerialError::None;
+}
+
+QByteArray QSerialFacility::readAll() {
+    if (!isOpen())
+        return {};
+    return m_port->readAll();
+}
+
+void QSerialFacility::portErrorOccurred(int qtError) {
+    const auto error = static_cast<QSerialPort::SerialPortError>(qtError);
+    // Pseudo-terminals refuse modem-line and some setting calls; those leave the port usable.
+    if (!IsLossOfOpenPort(error) || !m_port->isOpen() || m_lost)
+        return;
+    m_lost = true;
+    // Closed from the event loop, not from inside the port's own notification.
+    QMetaObject::invokeMethod(this, &QSerialFacility::closeLostPort, Qt::QueuedConnection);
+    emit lost(ErrorNumber(error));
+}
+
+void QSerialFacility::closeLostPort() {
+    // Opened again in the meantime: the new opening closed the lost one already.
+    if (!m_lost)
+        return;
+    m_port->close();
+    m_port->clearError();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "serialfacility.h"
+
+#include <array>
+
+class QSerialPort;
+
+// Com n is "COMn" on Windows and /dev/ttyS<n-1> elsewhere, unless a device path is mapped to it.
+QString DefaultPortName(int portNumber);
+
+// The serial facility over QSerialPort: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
+// control. A port that fails while open is closed at the first failure: QSerialPort itself
+// would repeat the error on every event loop pass and stay open.
+class QSerialFacility : public SerialFacility {
+    Q_OBJECT
+
+public:
+    explicit QSerialFacility(QObject *parent = nullptr);
+    ~QSerialFacility() override;
+
+    void setPortNumber(int portNumber) override;
+    int portNumber() const override { return m_portNumber; }
+    void setPortPath(int portNumber, const QString &devicePath) override;
+    // The device that open() uses for a port number.
+    QString deviceName(int portNumber) const;
+
+    int open() override;
+    int close() override;
+    bool isOpen() const override;
+    int write(const QByteArray &bytes) override;
+    QByteArray readAll() override;
+
+private:
+    void portErrorOccurred(int qtError);
+    void closeLostPort();
+
+    QSerialPort *m_port;
+    int m_portNumber = 1;
+    std::array<QString, 4> m_paths;
+    bool m_lost = false;
+};

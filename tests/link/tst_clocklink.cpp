@@ -1,0 +1,239 @@
+#include "clocklink.h"
+#include "ptyclock.h"
+#include "qserialfacility.h"
+
+#include <QFile>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+// The clock link over a real QSerialPort on a pseudo-terminal; the test is the clock.
+class TestClockLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultPortNames();
+    void openErrors_data();
+    void openErrors();
+    void portInUse();
+    void frameArrivesByteForByte();
+    void answers_data();
+    void answers();
+    void timeoutThenLateAck();
+    void monitorOffReadsNothing();
+    void portLostOnceWithoutBusyLoop();
+    void refusedWriteIsReported();
+
+private:
+    // A link whose Com1 is the slave side of `clock`, opened and monitored.
+    static bool connectCom1(ClockLink &link, PtyClock &clock) {
+        link.facility().setPortPath(1, clock.slavePath());
+        link.facility().setPortNumber(1);
+        if (link.facility().open() != SerialError::None)
+            return false;
+        link.setMonitorEnabled(true);
+        return true;
+    }
+    static double cpuSeconds() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+};
+
+void TestClockLink::defaultPortNames() {
+    QSerialFacility facility;
+    QCOMPARE(facility.deviceName(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(facility.deviceName(4), QStringLiteral("/dev/ttyS3"));
+    facility.setPortPath(2, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(facility.deviceName(2), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(facility.deviceName(3), QStringLiteral("/dev/ttyS2"));
+    QVERIFY(facility.deviceName(5).isEmpty());
+}
+
+void TestClockLink::openErrors_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("portNumber");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing_device")
+        << "/dev/startclock-no-such-port" << 1 << SerialError::NoSuchPort;
+    QTest::newRow("port_number_out_of_range") << "" << 5 << SerialError::NoSuchPort;
+    QTest::newRow("regular_file_never_opened") << "FILE" << 1 << SerialError::NoSuchPort;
+    QTest::newRow("directory") << "/tmp" << 1 << SerialError::NoSuchPort;
+    QTest::newRow("not_a_serial_line") << "/dev/null" << 1 << SerialError::SettingRefused;
+}
+
+void TestClockLink::openErrors() {
+    QFETCH(QString, path);
+    QFETCH(int, portNumber);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QByteArray original("parameters the program must never touch\n");
+    if (path == QLatin1String("FILE")) {
+        path = dir.filePath(QStringLiteral("not-a-port"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    ClockLink link;
+    if (!path.isEmpty())
+        link.facility().setPortPath(1, path);
+    link.facility().setPortNumber(portNumber);
+    QCOMPARE(link.facility().open(), error);
+    QVERIFY(!link.isPortOpen());
+    QCOMPARE(link.facility().close(), SerialError::NotOpen);
+    if (QFileInfo(path).isFile()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), original);
+    }
+}
+
+void TestClockLink::portInUse() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QSerialPort otherProgram(clock.slavePath());
+    QVERIFY(otherProgram.open(QIODevice::ReadWrite));
+    ClockLink link;
+    link.facility().setPortPath(3, clock.slavePath());
+    link.facility().setPortNumber(3);
+    QCOMPARE(link.facility().open(), SerialError::InUse);
+    QVERIFY(!link.isPortOpen());
+    otherProgram.close();
+    QCOMPARE(link.facility().open(), SerialError::None);
+}
+
+void TestClockLink::frameArrivesByteForByte() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    QVERIFY(link.sendCommand(QStringLiteral("DR19")));
+    QVERIFY(link.answerTimeout().isActive());
+    QCOMPARE(clock.read(7), QByteArray::fromHex("02 44 52 31 39 00 03"));
+    // Two in a row: each one write, nothing between or after them.
+    QVERIFY(link.sendCommand(QStringLiteral("DY05")));
+    QVERIFY(link.sendCommand(QStringLiteral("US")));
+    QCOMPARE(clock.read(13, 500), QByteArray::fromHex("02 44 59 30 35 02 03 02 55 53 A8 03"));
+}
+
+void TestClockLink::answers_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("acks");
+    QTest::addColumn<int>("naks");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ack") << QByteArray("\x06") << 1 << 0 << "";
+    QTest::newRow("nak") << QByteArray("\x15") << 0 << 1 << "";
+    QTest::newRow("ack_and_nak") << QByteArray("\x06\x15") << 1 << 1 << "";
+    QTest::newRow("text_with_cr_and_high_byte")
+        << QByteArray("1 12:00:01\r\xe9\x18") << 0 << 0 << QString("1 12:00:01\r\n") + QChar(0xe9);
+}
+
+void TestClockLink::answers() {
+    QFETCH(QByteArray, sent);
+    QFETCH(int, acks);
+    QFETCH(int, naks);
+    QFETCH(QString, text);
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
+    QSignalSpy nakSpy(&link, &ClockLink::nakReceived);
+    QSignalSpy textSpy(&link, &ClockLink::textReceived);
+    QVERIFY(link.sendCommand(QStringLiteral("US")));
+    QVERIFY(clock.write(sent));
+    QTRY_COMPARE(textSpy.size(), 1);
+    QCOMPARE(ackSpy.size(), acks);
+    QCOMPARE(nakSpy.size(), naks);
+    QCOMPARE(textSpy.at(0).at(0).toString(), text);
+    // An answer stops the timeout; plain text does not.
+    QCOMPARE(link.answerTimeout().isActive(), acks + naks == 0);
+}
+
+void TestClockLink::timeoutThenLateAck() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    QSignalSpy timeoutSpy(&link, &ClockLink::answerTimedOut);
+    QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(link.sendCommand(QStringLiteral("PS")));
+    QTRY_COMPARE_WITH_TIMEOUT(timeoutSpy.size(), 1, 3000);
+    QVERIFY(elapsed.elapsed() >= 490);
+    QVERIFY(!link.answerTimeout().isActive());
+    QVERIFY(clock.write("\x06"));
+    QTRY_COMPARE(ackSpy.size(), 1);
+    QCOMPARE(timeoutSpy.size(), 1);
+}
+
+void TestClockLink::monitorOffReadsNothing() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    link.setMonitorEnabled(false);
+    QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
+    QSignalSpy textSpy(&link, &ClockLink::textReceived);
+    QVERIFY(clock.write("\x06late"));
+    QTest::qWait(200);
+    QCOMPARE(ackSpy.size(), 0);
+    QCOMPARE(textSpy.size(), 0);
+    // Still waiting in the port, untouched.
+    QCOMPARE(link.facility().readAll(), QByteArray("\x06late"));
+}
+
+void TestClockLink::portLostOnceWithoutBusyLoop() {
+    auto clock = std::make_unique<PtyClock>();
+    QVERIFY(clock->isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, *clock));
+    QSignalSpy lostSpy(&link, &ClockLink::portLost);
+    QSignalSpy textSpy(&link, &ClockLink::textReceived);
+    clock->close();
+    QTRY_COMPARE(lostSpy.size(), 1);
+    QVERIFY(!link.isPortOpen());
+    QVERIFY(!link.isMonitorEnabled());
+
+    const double cpuBefore = cpuSeconds();
+    QTest::qWait(1000);
+    const double cpuUsed = cpuSeconds() - cpuBefore;
+    QCOMPARE(lostSpy.size(), 1);
+    QCOMPARE(textSpy.size(), 0);
+    // A port left open repeats its error on every pass of the event loop: a whole core.
+    QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("CPU %1 s").arg(cpuUsed)));
+
+    // The program goes on: a new clock on the same Com number opens again.
+    PtyClock second;
+    QVERIFY(second.isValid());
+    QCOMPARE(link.facility().close(), SerialError::NotOpen);
+    QVERIFY(connectCom1(link, second));
+    QVERIFY(link.sendCommand(QStringLiteral("US")));
+    QCOMPARE(second.read(5), QByteArray::fromHex("02 55 53 A8 03"));
+}
+
+void TestClockLink::refusedWriteIsReported() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    QVERIFY(link.sendCommand(QStringLiteral("US")));
+    QVERIFY(link.answerTimeout().isActive());
+    QCOMPARE(link.facility().close(), SerialError::None);
+    QSignalSpy failedSpy(&link, &ClockLink::writeFailed);
+    QVERIFY(!link.sendCommand(QStringLiteral("SE")));
+    QCOMPARE(failedSpy.size(), 1);
+    QCOMPARE(failedSpy.at(0).at(0).toInt(), SerialError::NotOpen);
+    // The earlier command's timeout would hide the failure.
+    QVERIFY(!link.answerTimeout().isActive());
+}
+
+QTEST_GUILESS_MAIN(TestClockLink)
+#include "tst_clocklink.moc"
