@@ -2,6 +2,7 @@
 #include "ui_frmmain.h"
 
 #include "commandframe.h"
+#include "frmacoustic.h"
 #include "frmdisk.h"
 #include "frmtimestarts.h"
 #include "labelcolour.h"
@@ -192,7 +193,23 @@ void frmMain::mnuDiskYellowClicked() {
 }
 
 void frmMain::mnuTimeToCountDownClicked() {}
-void frmMain::mnuContinuousBeepClicked() {}
-void frmMain::mnuSingleBeepClicked() {}
+// The beep items store their mode before the dialog exists (its load step reads it) and
+// caption it once it is there.
+void frmMain::mnuContinuousBeepClicked() {
+    ResetCommandStatus();
+    m_params.AcousticMode = QStringLiteral("CONTINUOUS");
+    frmAcoustic dialog(*this);
+    dialog.setWindowTitle(QStringLiteral("Set Continuous Acoustic signal"));
+    dialog.exec();
+}
+
+void frmMain::mnuSingleBeepClicked() {
+    ResetCommandStatus();
+    m_params.AcousticMode = QStringLiteral("SINGLE");
+    frmAcoustic dialog(*this);
+    dialog.setWindowTitle(QStringLiteral("Set Single Acoustic signal"));
+    dialog.exec();
+}
+
 void frmMain::mnuMeasurePrecisionClicked() {}
 void frmMain::mnuGPSCorrectionClicked() {}
