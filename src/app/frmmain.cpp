@@ -2,6 +2,7 @@
 #include "ui_frmmain.h"
 
 #include "commandframe.h"
+#include "frmabout.h"
 #include "frmacoustic.h"
 #include "frmdisk.h"
 #include "frmtimestarts.h"
@@ -143,7 +144,11 @@ void frmMain::mnuQuitClicked() {
 }
 
 // Filled in by the windows and operations behind them.
-void frmMain::mnuAboutClicked() {}
+// Unlike the parameter items, the About item leaves the status label as it is.
+void frmMain::mnuAboutClicked() {
+    frmAbout about(this);
+    about.exec();
+}
 void frmMain::mnuConnectedClicked() {}
 void frmMain::mnuSaveParamsClicked() {
     RunSendAllSequence(*this);
