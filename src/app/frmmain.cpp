@@ -1,14 +1,18 @@
 #include "frmmain.h"
 #include "ui_frmmain.h"
 
+#include "clocklink.h"
 #include "commandframe.h"
 #include "frmabout.h"
 #include "frmacoustic.h"
+#include "frmcountdown.h"
 #include "frmdisk.h"
+#include "frmserialport.h"
 #include "frmtimestarts.h"
 #include "labelcolour.h"
 #include "menusummary.h"
 #include "sendall.h"
+#include "serialfacility.h"
 #include "widgetfonts.h"
 
 #include <QApplication>
@@ -16,6 +20,8 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
 
 frmMain::frmMain(ClockParameters &params, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -31,6 +37,8 @@ frmMain::frmMain(ClockParameters &params, QWidget *parent)
     m_ui->mnuDeltaStart->menuAction()->setVisible(false);
     // The client area is fixed; the menu bar comes on top of it, as the window grows by it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_link = new ClockLink(this);
+    connectLink();
     connectMenus();
     load();
 }
@@ -123,7 +131,72 @@ void frmMain::setStatusCaption(const QString &caption) {
 }
 
 void frmMain::SendClockCommand(const QString &commandText) {
-    Q_UNUSED(commandText) // written by the clock link
+    // A failed write has put its own report into the status label; that one stays.
+    if (m_link->sendCommand(commandText))
+        setStatusCaption(QString());
+}
+
+void frmMain::setComPortPath(int comNumber, const QString &devicePath) {
+    m_link->facility().setPortPath(comNumber, devicePath);
+}
+
+void frmMain::connectLink() {
+    connect(m_link, &ClockLink::ackReceived, this, &frmMain::clockAckReceived);
+    connect(m_link, &ClockLink::nakReceived, this, &frmMain::clockNakReceived);
+    connect(m_link, &ClockLink::answerTimedOut, this, &frmMain::timer2Timeout);
+    connect(m_link, &ClockLink::textReceived, this, &frmMain::clockTextReceived);
+    connect(m_link, &ClockLink::portLost, this, &frmMain::clockPortLost);
+    connect(m_link, &ClockLink::writeFailed, this, &frmMain::clockWriteFailed);
+}
+
+void frmMain::clockAckReceived() {
+    setStatusCaption(QStringLiteral(" >> ACK <<"));
+    SetLabelBackColour(m_ui->lblStatus, StatusColour::Ack);
+}
+
+void frmMain::clockNakReceived() {
+    setStatusCaption(QStringLiteral(" >> NACK <<"));
+    SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
+}
+
+void frmMain::timer2Timeout() {
+    setStatusCaption(QStringLiteral(" >> TIMEOUT <<"));
+    SetLabelBackColour(m_ui->lblStatus, StatusColour::Timeout);
+}
+
+// At the caret, replacing any selection; the end stays in view while the caret is there.
+void frmMain::clockTextReceived(const QString &text) {
+    m_ui->txtRecBuf->insertPlainText(text);
+    trimReceiveBox();
+    m_ui->txtRecBuf->ensureCursorVisible();
+}
+
+// A clock (or a faulty line) that never stops talking must not fill the memory: past the
+// limit the oldest whole lines go, cut back to three quarters of it so that trimming is rare.
+void frmMain::trimReceiveBox() {
+    QTextDocument *document = m_ui->txtRecBuf->document();
+    const qsizetype count = document->characterCount();
+    if (count <= m_receiveBoxLimit)
+        return;
+    const qsizetype cut = count - m_receiveBoxLimit * 3 / 4;
+    qsizetype end = document->findBlock(static_cast<int>(cut)).position();
+    if (count - end > m_receiveBoxLimit)
+        end = cut; // one endless line: cut inside it
+    QTextCursor cursor(document);
+    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+// The port is closed already; the clock menus must not offer commands that cannot go out.
+void frmMain::clockPortLost() {
+    setClockMenusEnabled(false);
+    setStatusCaption(QStringLiteral(" >> PORT LOST <<"));
+    SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
+}
+
+void frmMain::clockWriteFailed() {
+    setStatusCaption(QStringLiteral(" >> WRITE FAILED <<"));
+    SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
@@ -132,7 +205,7 @@ void frmMain::closeEvent(QCloseEvent *event) {
 }
 
 bool frmMain::isPortOpen() const {
-    return true; // answered by the clock link
+    return m_link->isPortOpen();
 }
 
 void frmMain::cmdClearClicked() {
@@ -149,7 +222,20 @@ void frmMain::mnuAboutClicked() {
     frmAbout about(this);
     about.exec();
 }
-void frmMain::mnuConnectedClicked() {}
+void frmMain::mnuConnectedClicked() {
+    frmSerialPort dialog(*m_link, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        setStatusCaption(QString());
+        // A port lost while the dialog was still open cannot be connected.
+        const bool connected = dialog.connectChosen() && m_link->isPortOpen();
+        setClockMenusEnabled(connected);
+        m_link->setMonitorEnabled(connected);
+    } else if (!m_link->isPortOpen()) {
+        // Closed without its button after a choice that left no port open.
+        setClockMenusEnabled(false);
+    }
+}
+
 void frmMain::mnuSaveParamsClicked() {
     RunSendAllSequence(*this);
 }
@@ -197,7 +283,12 @@ void frmMain::mnuDiskYellowClicked() {
     dialog.exec();
 }
 
-void frmMain::mnuTimeToCountDownClicked() {}
+void frmMain::mnuTimeToCountDownClicked() {
+    ResetCommandStatus();
+    frmCountDown dialog(*this);
+    dialog.exec();
+}
+
 // The beep items store their mode before the dialog exists (its load step reads it) and
 // caption it once it is there.
 void frmMain::mnuContinuousBeepClicked() {

@@ -1,0 +1,84 @@
+#include "frmcountdown.h"
+#include "ui_frmcountdown.h"
+
+#include "clockparameters.h"
+#include "clockpicture.h"
+#include "frmmain.h"
+
+#include <QPixmap>
+
+frmCountDown::frmCountDown(frmMain &owner)
+    : QDialog(&owner)
+    , m_ui(new Ui::frmCountDown)
+    , m_owner(owner) {
+    m_ui->setupUi(this);
+    setFixedSize(size());
+    m_ui->Picture2->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    m_ui->Picture2->setFixedSize(ClockPicture::Size);
+    m_viewports = {m_ui->Picture1_0, m_ui->Picture1_1};
+    m_strips = {m_ui->Image1_0, m_ui->Image1_1};
+    // Each viewport sits on its digit cell of the picture's display, a little narrower and
+    // lower than a cell so that exactly one digit of the strip shows through it.
+    const std::array<QRect, 2> cells{ClockPicture::TensCell, ClockPicture::UnitsCell};
+    const QPixmap strip(QStringLiteral(":/digit-strip.svg"));
+    for (std::size_t i = 0; i < m_viewports.size(); ++i) {
+        m_viewports[i]->setGeometry(QRect(cells[i].topLeft(), QSize(29, 49)));
+        m_strips[i]->setPixmap(strip);
+        m_strips[i]->setGeometry(QRect(QPoint(0, 0), strip.size()));
+    }
+
+    connect(m_ui->cmdUpH, &QPushButton::clicked, this, &frmCountDown::cmdUpHClicked);
+    connect(m_ui->cmdDownH, &QPushButton::clicked, this, &frmCountDown::cmdDownHClicked);
+    connect(m_ui->cmdUpL, &QPushButton::clicked, this, &frmCountDown::cmdUpLClicked);
+    connect(m_ui->cmdDownL, &QPushButton::clicked, this, &frmCountDown::cmdDownLClicked);
+    connect(m_ui->cmdSet, &QPushButton::clicked, this, &frmCountDown::cmdSetClicked);
+    connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    load();
+}
+
+frmCountDown::~frmCountDown() {
+    delete m_ui;
+}
+
+void frmCountDown::load() {
+    const ClockParameters &p = m_owner.parameters();
+    showDigit(0, p.CountDownHighDigit);
+    showDigit(1, p.CountDownLowDigit);
+}
+
+void frmCountDown::showDigit(int index, int digit) {
+    QLabel *strip = m_strips[static_cast<std::size_t>(index)];
+    strip->move(-DigitCellWidth * digit, strip->y());
+    strip->setAccessibleName(QString::number(digit));
+}
+
+// The stored digit changes at once; at its limit the click does nothing. No carry.
+void frmCountDown::step(std::int16_t &digit, int index, int delta, int highest) {
+    const int next = digit + delta;
+    if (next < 0 || next > highest)
+        return;
+    digit = static_cast<std::int16_t>(next);
+    showDigit(index, digit);
+}
+
+void frmCountDown::cmdUpHClicked() {
+    step(m_owner.parameters().CountDownHighDigit, 0, +1, 5);
+}
+
+void frmCountDown::cmdDownHClicked() {
+    step(m_owner.parameters().CountDownHighDigit, 0, -1, 5);
+}
+
+void frmCountDown::cmdUpLClicked() {
+    step(m_owner.parameters().CountDownLowDigit, 1, +1, 9);
+}
+
+void frmCountDown::cmdDownLClicked() {
+    step(m_owner.parameters().CountDownLowDigit, 1, -1, 9);
+}
+
+void frmCountDown::cmdSetClicked() {
+    m_owner.setStatusCaption(QStringLiteral("SETTED"));
+    m_owner.RefreshMenuSummary();
+    accept();
+}
