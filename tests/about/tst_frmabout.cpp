@@ -1,5 +1,8 @@
+#include "clockparameters.h"
 #include "frmabout.h"
+#include "frmmain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +21,7 @@ private slots:
     void pictures();
     void noticeScrollsAndLabelChangesColour();
     void okClosesAndNextOpeningStartsAgain();
+    void fileMenuOpensTheBoxAndLeavesTheStatus();
 };
 
 void TestFrmAbout::windowAndTexts() {
@@ -123,6 +127,23 @@ void TestFrmAbout::okClosesAndNextOpeningStartsAgain() {
         });
         QCOMPARE(box.exec(), int(QDialog::Accepted));
     }
+}
+
+void TestFrmAbout::fileMenuOpensTheBoxAndLeavesTheStatus() {
+    ClockParameters params;
+    frmMain window(params);
+    window.show();
+    window.setStatusCaption(QStringLiteral(" >> ACK <<"));
+    QString opened;
+    QTimer::singleShot(0, &window, [&opened] {
+        if (auto *box = qobject_cast<frmAbout *>(QApplication::activeModalWidget())) {
+            opened = box->windowTitle();
+            box->findChild<QPushButton *>("Command1")->click();
+        }
+    });
+    window.findChild<QAction *>("mnuAbout")->trigger();
+    QCOMPARE(opened, QStringLiteral("About Varo Controller"));
+    QCOMPARE(window.findChild<QLabel *>("lblStatus")->text(), QStringLiteral(" >> ACK <<"));
 }
 
 QTEST_MAIN(TestFrmAbout)
