@@ -7,6 +7,7 @@
 #include "frmacoustic.h"
 #include "frmcountdown.h"
 #include "frmdisk.h"
+#include "frmprecision.h"
 #include "frmserialport.h"
 #include "frmtimestarts.h"
 #include "labelcolour.h"
@@ -307,5 +308,10 @@ void frmMain::mnuSingleBeepClicked() {
     dialog.exec();
 }
 
-void frmMain::mnuMeasurePrecisionClicked() {}
+void frmMain::mnuMeasurePrecisionClicked() {
+    ResetCommandStatus();
+    frmPrecision dialog(*this);
+    dialog.exec();
+}
+
 void frmMain::mnuGPSCorrectionClicked() {}
