@@ -9,6 +9,7 @@
 #include "frmdisk.h"
 #include "frmprecision.h"
 #include "frmserialport.h"
+#include "frmtime.h"
 #include "frmtimestarts.h"
 #include "labelcolour.h"
 #include "menusummary.h"
@@ -314,4 +315,8 @@ void frmMain::mnuMeasurePrecisionClicked() {
     dialog.exec();
 }
 
-void frmMain::mnuGPSCorrectionClicked() {}
+void frmMain::mnuGPSCorrectionClicked() {
+    ResetCommandStatus();
+    frmTime dialog(*this);
+    dialog.exec();
+}

@@ -5,6 +5,7 @@
 struct ClockParameters;
 class QAction;
 class QMenu;
+class ClockLink;
 
 namespace Ui {
 class frmMain;
@@ -39,6 +40,11 @@ public:
     // The eight top-level clock menus and "Send parameters to Clock", switched together.
     void setClockMenusEnabled(bool enabled);
 
+    // Com n (1 to 4) opens this device instead of its usual name.
+    void setComPortPath(int comNumber, const QString &devicePath);
+    // The receive box keeps at least this many characters; beyond it the oldest lines go.
+    void setReceiveBoxLimit(qsizetype characters) { m_receiveBoxLimit = characters; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -65,7 +71,19 @@ private:
 
     QList<QMenu *> clockMenus() const;
 
+    void connectLink();
+    void clockAckReceived();
+    void clockNakReceived();
+    void timer2Timeout();
+    void clockTextReceived(const QString &text);
+    void clockPortLost();
+    void clockWriteFailed();
+    void trimReceiveBox();
+
     Ui::frmMain *m_ui;
     ClockParameters &m_params;
     bool m_closing = false;
+    ClockLink *m_link = nullptr;
+    // Far above the 10 MB a day of racing could ever bring.
+    qsizetype m_receiveBoxLimit = 32 * 1024 * 1024;
 };
