@@ -1,10 +1,15 @@
 #include "clockparameters.h"
 #include "frmmain.h"
+#include "simulatedclock.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
 #include <QStyle>
+
+#include <cstdio>
+#include <memory>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -25,7 +30,25 @@ int main(int argc, char *argv[]) {
             QStringLiteral("PATH")));
         parser.addOption(comOptions.last());
     }
+    const QCommandLineOption simulateOption(
+        QStringLiteral("simulate"),
+        QStringLiteral("Start a simulated clock inside the program and connect Com1 to it, for "
+                       "rehearsing without a clock (takes the place of --com1)."));
+    parser.addOption(simulateOption);
     parser.process(app);
+
+    // Created before the window so that it outlives the window's port on the way out.
+    std::unique_ptr<SimulatedClock> simulatedClock;
+    if (parser.isSet(simulateOption)) {
+        simulatedClock = std::make_unique<SimulatedClock>();
+        if (!simulatedClock->open()) {
+            std::fprintf(stderr, "startclock-controller: no simulated clock: %s\n",
+                         qPrintable(simulatedClock->errorString()));
+            return 1;
+        }
+        std::fprintf(stderr, "startclock-controller: simulated clock on %s (Com1)\n",
+                     qPrintable(simulatedClock->devicePath()));
+    }
 
     ClockParameters params;
     frmMain window(params);
@@ -33,9 +56,13 @@ int main(int argc, char *argv[]) {
         if (parser.isSet(comOptions.at(n - 1)))
             window.setComPortPath(n, parser.value(comOptions.at(n - 1)));
     }
+    if (simulatedClock)
+        window.setComPortPath(1, simulatedClock->devicePath());
     window.adjustSize();
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();
+    // A termination signal ends the event loop like a normal quit, so the port is released.
+    QuitOnTerminationSignals();
     return app.exec();
 }
