@@ -1,19 +1,12 @@
 #include "clockparameters.h"
 #include "commandframe.h"
+#include "dialogdriver.h"
 #include "frmmain.h"
 #include "precisionsample.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
-#include <QTimer>
-#include <functional>
 
 // The precision dialog, opened from "Measure Precision" on a real main window. It works on a
 // copy of the code: only OK stores it.
@@ -26,26 +19,6 @@ private slots:
     void keyboardSelectsMode();
 
 private:
-    // Opens the dialog through its menu item and runs `drive` while it is shown; closes it
-    // with Cancel if `drive` left it open. Returns whether a dialog was there.
-    static bool runDialog(frmMain &w, const std::function<void(QDialog &)> &drive) {
-        bool opened = false;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &w, [&] {
-            QPointer<QDialog> d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            opened = true;
-            drive(*d);
-            if (d && d->isVisible())
-                d->reject();
-        });
-        timer.start(0);
-        w.setClockMenusEnabled(true);
-        w.findChild<QAction *>("mnuMeasurePrecision")->trigger();
-        return opened;
-    }
     static QString paperText(int code) { return PrecisionSampleText(code).replace("\r\n", "\n"); }
 };
 
@@ -97,18 +70,14 @@ void TestFrmPrecision::editCode() {
     ClockParameters p;
     frmMain w(p);
     p.PrecisionCode = std::int16_t(code);
-    const QStringList captionsBefore = [&] {
-        QStringList c;
-        for (QAction *a : w.findChildren<QAction *>())
-            c << a->text();
-        return c;
-    }();
+    // Changed behind the summary's back: a refresh would show it.
+    p.DiskRedSec = 7;
     w.setStatusCaption(QStringLiteral(" >> ACK <<"));
     bool closed = false;
-    const bool opened = runDialog(w, [&](QDialog &d) {
+    const DialogRun run = RunDialog(w, "mnuMeasurePrecision", [&](QDialog &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Time measure precision"));
         QVERIFY(d.isModal());
-        QCOMPARE(w.findChild<QLabel *>("lblStatus")->text(), QString());
+        QCOMPARE(StatusLabel(w)->text(), QString());
         QCOMPARE(d.findChild<QRadioButton *>("TimeMode_0")->isChecked(), code > 3);
         for (const QString &name : clicks)
             QTest::mouseClick(d.findChild<QAbstractButton *>(name), Qt::LeftButton);
@@ -129,22 +98,19 @@ void TestFrmPrecision::editCode() {
         QTest::mouseClick(d.findChild<QPushButton *>(close), Qt::LeftButton);
         closed = !d.isVisible();
     });
-    QVERIFY(opened);
+    QVERIFY(run.opened);
     QVERIFY(closed);
     QCOMPARE(int(p.PrecisionCode), stored);
     QCOMPARE(CommandPrecision(p), QStringLiteral("TP0") + QString::number(stored));
     // Neither a status report nor a menu refresh.
-    QCOMPARE(w.findChild<QLabel *>("lblStatus")->text(), QString());
-    QStringList captionsAfter;
-    for (QAction *a : w.findChildren<QAction *>())
-        captionsAfter << a->text();
-    QCOMPARE(captionsAfter, captionsBefore);
+    QCOMPARE(StatusLabel(w)->text(), QString());
+    QCOMPARE(MenuAction(w, "mnuDiskRed")->text(), QStringLiteral("Disk Red : 20"));
 }
 
 void TestFrmPrecision::keyboardSelectsMode() {
     ClockParameters p;
     frmMain w(p);
-    const bool opened = runDialog(w, [&](QDialog &d) {
+    const DialogRun run = RunDialog(w, "mnuMeasurePrecision", [&](QDialog &d) {
         auto *net = d.findChild<QRadioButton *>("TimeMode_0");
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -155,7 +121,7 @@ void TestFrmPrecision::keyboardSelectsMode() {
         QCOMPARE(d.findChild<QPlainTextEdit *>("txtPrinterPaper")->toPlainText(), paperText(1));
         QTest::keyClick(&d, Qt::Key_Return);
     });
-    QVERIFY(opened);
+    QVERIFY(run.opened);
     QCOMPARE(int(p.PrecisionCode), 1);
 }
 
