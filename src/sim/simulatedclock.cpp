@@ -130,6 +130,10 @@ void SimulatedClock::masterReadable() {
 }
 
 void SimulatedClock::handlePiece(const FrameReassembler::Piece &piece) {
+    // On a 9600 baud line the clock hears a frame only once its last byte is through.
+    const qint64 wireMs =
+        m_baudPacing ? (piece.bytes.size() * ByteTimeNs + 999'999) / 1'000'000 : 0;
+    m_heardAtMs = m_clock.elapsed() + wireMs;
     Answer given = Answer::None;
     QString reason;
     judge(piece, given, reason);
@@ -223,7 +227,7 @@ void SimulatedClock::recordStart() {
 }
 
 void SimulatedClock::answer(const QByteArray &bytes) {
-    m_delayed.append({m_clock.elapsed() + m_answerDelayMs, bytes});
+    m_delayed.append({qMax(m_heardAtMs, m_clock.elapsed()) + m_answerDelayMs, bytes});
     pumpOutput();
 }
 

@@ -104,6 +104,7 @@ private:
         QByteArray bytes;
     };
     QList<DelayedAnswer> m_delayed;
+    qint64 m_heardAtMs = 0;   // when the frame being answered was wholly on the clock's side
     QByteArray m_line;        // bytes due on the wire, not yet written
     qint64 m_lineEpochNs = 0; // when the paced bytes of m_line started to go out
     qint64 m_lineSent = 0;    // bytes written since that moment

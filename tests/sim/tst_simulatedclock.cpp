@@ -347,6 +347,14 @@ void TestSimulatedClock::baudPacingSpreadsTheReply() {
     // A byte takes 10 bit times at 9600 baud: the last byte cannot be there any sooner.
     QVERIFY2(sent.elapsed() >= (expected - 1) * 10 * 1000 / 9600,
              qPrintable(QString::number(sent.elapsed())));
+
+    // The clock hears a frame of 7 bytes no sooner than 7.3 ms after it was written.
+    sent.restart();
+    QVERIFY(line.write(Frame("DR20")));
+    while (line.received().size() <= expected && sent.elapsed() < 5000)
+        QTest::qWait(1); // finer than QTRY's steps, so an early answer is seen as early
+    QCOMPARE(line.received().size(), expected + 1);
+    QVERIFY2(sent.elapsed() >= 7, qPrintable(QString::number(sent.elapsed())));
 }
 
 void TestSimulatedClock::hangUpIsSeenByTheController() {
