@@ -53,7 +53,7 @@ int main(int argc, char *argv[]) {
                                           QStringLiteral("Answer NAK to every frame."));
     const QCommandLineOption paceOption(
         QStringLiteral("baud-pace"),
-        QStringLiteral("Send no faster than a 9600 baud line (about 1.04 ms per byte)."));
+        QStringLiteral("Hear and send no faster than a 9600 baud line (about 1.04 ms per byte)."));
     const QCommandLineOption hangUpOption(
         QStringLiteral("hang-up-after-ms"),
         QStringLiteral("Hang up the line <ms> milliseconds after start, then exit."),

@@ -47,8 +47,9 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // A refusing clock answers NAK to every frame and changes nothing.
     void setRefuseAll(bool refuse) { m_refuseAll = refuse; }
-    // Sends at the pace of a 9600 baud line (10 bit times, about 1.04 ms, per byte) instead of
-    // as fast as the pseudo-terminal takes it.
+    // Works at the pace of a 9600 baud line (10 bit times, about 1.04 ms, per byte) instead of
+    // as fast as the pseudo-terminal goes: answers go out byte by byte, and a frame is answered
+    // only after the time its own bytes take on such a line.
     void setBaudPacing(bool paced) { m_baudPacing = paced; }
 
     const ClockParameters &parameters() const { return m_params; }
