@@ -1,5 +1,6 @@
 #include "commandframe.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ class TestClockSim : public QObject {
 
 private slots:
     void answersLogsAndEndsOnSigterm();
+    void knobs_data();
+    void knobs();
     void hangsUpWhenAsked();
     void refusesBadNumbers();
 
@@ -73,6 +76,55 @@ void TestClockSim::answersLogsAndEndsOnSigterm() {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink()); // the link goes with the clock
+}
+
+void TestClockSim::knobs_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<int>("minimumMs");
+
+    QTest::newRow("none") << QStringList{} << QByteArray("\x06") << "-> ACK (PS)" << 0;
+    QTest::newRow("refuse") << QStringList{"--refuse"} << QByteArray("\x15")
+                            << "-> NAK (refusing everything)" << 0;
+    QTest::newRow("silent") << QStringList{"--silent"} << QByteArray() << "-> no answer (silent)"
+                            << 0;
+    QTest::newRow("delay") << QStringList{"--delay-ms", "300"} << QByteArray("\x06")
+                           << "-> ACK (PS)" << 300;
+}
+
+void TestClockSim::knobs() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, logged);
+    QFETCH(int, minimumMs);
+
+    QProcess tool;
+    startTool(tool, arguments);
+    QVERIFY(tool.waitForStarted());
+    const QString device = readLine(tool);
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    QElapsedTimer sent;
+    sent.start();
+    const QByteArray frame = BuildCommandFrame("PS");
+    QCOMPARE(::write(fd, frame.constData(), size_t(frame.size())), ssize_t(frame.size()));
+    QVERIFY(readLine(tool).endsWith(logged));
+
+    // The answer, or a quiet line for as long as an answer would have taken.
+    pollfd p{fd, POLLIN, 0};
+    QByteArray got;
+    char byte;
+    if (::poll(&p, 1, 1000) == 1 && ::read(fd, &byte, 1) == 1)
+        got.append(byte);
+    const qint64 elapsed = sent.elapsed();
+    ::close(fd);
+    QCOMPARE(got, answer);
+    QVERIFY(elapsed >= minimumMs);
+
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
 }
 
 void TestClockSim::hangsUpWhenAsked() {
