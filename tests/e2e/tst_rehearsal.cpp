@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,7 @@ class TestRehearsal : public QObject {
 
 private slots:
     void connectSendAllAndGetStartTimes();
+    void clockHangingUpEndsTheConnection();
 
 private:
     static void connectCom1(frmMain &window) {
@@ -72,6 +74,23 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
     QTRY_VERIFY2(lines.match(received->toPlainText()).hasMatch(),
                  qPrintable(received->toPlainText()));
     QCOMPARE(status->text(), QStringLiteral(" >> ACK <<"));
+}
+
+void TestRehearsal::clockHangingUpEndsTheConnection() {
+    SimulatedClock clock;
+    QVERIFY(clock.open());
+    ClockParameters params;
+    frmMain window(params);
+    window.setComPortPath(1, clock.devicePath());
+    window.show();
+    connectCom1(window);
+    QAction *sendAll = window.findChild<QAction *>("mnuSaveParams");
+    QVERIFY(sendAll->isEnabled());
+
+    clock.hangUp();
+    // Seen without any command being sent: the menus that would write go off.
+    QTRY_VERIFY(!sendAll->isEnabled());
+    QVERIFY(!window.findChild<QMenu *>("mnuGetStarts")->isEnabled());
 }
 
 QTEST_MAIN(TestRehearsal)
