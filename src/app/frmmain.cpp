@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 frmMain::frmMain(ClockParameters &params, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -142,7 +143,16 @@ void frmMain::setComPortPath(int comNumber, const QString &devicePath) {
     m_link->facility().setPortPath(comNumber, devicePath);
 }
 
+namespace {
+// Text reaches the receive box at most this late; the status label is not delayed.
+constexpr int BoxFlushMs = 10;
+} // namespace
+
 void frmMain::connectLink() {
+    m_boxFlush = new QTimer(this);
+    m_boxFlush->setSingleShot(true);
+    m_boxFlush->setInterval(BoxFlushMs);
+    connect(m_boxFlush, &QTimer::timeout, this, &frmMain::boxFlushTimeout);
     connect(m_link, &ClockLink::ackReceived, this, &frmMain::clockAckReceived);
     connect(m_link, &ClockLink::nakReceived, this, &frmMain::clockNakReceived);
     connect(m_link, &ClockLink::answerTimedOut, this, &frmMain::timer2Timeout);
@@ -168,7 +178,15 @@ void frmMain::timer2Timeout() {
 
 // At the caret, replacing any selection; the end stays in view while the caret is there.
 void frmMain::clockTextReceived(const QString &text) {
-    m_ui->txtRecBuf->insertPlainText(text);
+    // Even an empty text replaces the selection, so a pending flush is what counts, not text.
+    m_pendingText += text;
+    if (!m_boxFlush->isActive())
+        m_boxFlush->start();
+}
+
+void frmMain::boxFlushTimeout() {
+    m_ui->txtRecBuf->insertPlainText(m_pendingText);
+    m_pendingText.clear();
     trimReceiveBox();
     m_ui->txtRecBuf->ensureCursorVisible();
 }

@@ -6,6 +6,7 @@ struct ClockParameters;
 class QAction;
 class QMenu;
 class ClockLink;
+class QTimer;
 
 namespace Ui {
 class frmMain;
@@ -78,6 +79,7 @@ private:
     void clockTextReceived(const QString &text);
     void clockPortLost();
     void clockWriteFailed();
+    void boxFlushTimeout();
     void trimReceiveBox();
 
     Ui::frmMain *m_ui;
@@ -86,4 +88,8 @@ private:
     ClockLink *m_link = nullptr;
     // Far above the 10 MB a day of racing could ever bring.
     qsizetype m_receiveBoxLimit = 32 * 1024 * 1024;
+    // Received text waiting for the receive box: a flood arrives in chunks of a few KiB, and
+    // the box takes them far faster together than one by one.
+    QString m_pendingText;
+    QTimer *m_boxFlush = nullptr;
 };

@@ -217,7 +217,7 @@ void TestConnection::receiveBoxText() {
     box->setTextCursor(cursor);
     QVERIFY(clock.write("\x06"));
     QTRY_COMPARE(statusLabel(w)->text(), QStringLiteral(" >> ACK <<"));
-    QCOMPARE(box->toPlainText(), QStringLiteral("\nB\n\nC") + QChar(0xe9));
+    QTRY_COMPARE(box->toPlainText(), QStringLiteral("\nB\n\nC") + QChar(0xe9));
 
     QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cmdClear")), Qt::LeftButton);
     QVERIFY(clock.write("next"));
