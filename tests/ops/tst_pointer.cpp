@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "connectclock.h"
 #include "countdownpointer.h"
 #include "frmmain.h"
 
@@ -77,7 +78,8 @@ void TestPointer::countsDown() {
     QFETCH(QStringList, expected);
     ClockParameters p;
     frmMain w(p);
-    w.setClockMenusEnabled(true);
+    PtyClock clock;
+    ConnectCom1(w, clock);
     p.ClockIsGps = gps;
     w.findChild<QAction *>("mnuSaveParams")->trigger();
     QCOMPARE(g_shown, expected);
@@ -89,7 +91,8 @@ void TestPointer::nestedSequenceKeepsCounting() {
     // one's digit is back and it goes on counting down.
     ClockParameters p;
     frmMain w(p);
-    w.setClockMenusEnabled(true);
+    PtyClock clock;
+    ConnectCom1(w, clock);
     QAction *send = w.findChild<QAction *>("mnuSaveParams");
     bool nested = false;
     QTimer timer;
