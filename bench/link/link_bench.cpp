@@ -1,0 +1,251 @@
+// link_bench: the clock link measured through a pseudo-terminal, the program's event-driven
+// receive monitor beside a monitor that polls every millisecond, in the same run.
+//
+//   QT_QPA_PLATFORM=offscreen link_bench [--rounds N] [--idle-seconds S] [--flood-mib M ...]
+//
+// Figures: ACK byte written on the clock's side -> status label showing " >> ACK <<" (median,
+// 90th percentile); wake-ups (context switches) and CPU time of the connected, idle program;
+// a flood of text lines into the receive box (time, every byte present, resident memory
+// growth per byte received).
+
+#include "clocklink.h"
+#include "clockparameters.h"
+#include "frmmain.h"
+#include "pollingmonitor.h"
+#include "ptyclock.h"
+#include "serialfacility.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One connected main window on a fresh pseudo-terminal, read by the program's monitor or by
+// the polling one.
+struct Connected {
+    PtyClock clock;
+    ClockParameters params;
+    frmMain window{params};
+    ClockLink *link = nullptr;
+    QLabel *status = nullptr;
+    QPlainTextEdit *box = nullptr;
+    std::unique_ptr<PollingMonitor> poller;
+
+    explicit Connected(bool polling) {
+        window.setComPortPath(1, clock.slavePath());
+        window.show();
+        link = window.findChild<ClockLink *>();
+        status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
+        box = window.findChild<QPlainTextEdit *>(QStringLiteral("txtRecBuf"));
+        link->facility().setPortNumber(1);
+        if (link->facility().open() != SerialError::None) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(clock.slavePath()));
+            std::exit(1);
+        }
+        if (polling) {
+            poller = std::make_unique<PollingMonitor>(link->facility(), *status, *box);
+            poller->start();
+        } else {
+            link->setMonitorEnabled(true);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+const char *Name(bool polling) {
+    return polling ? "polling 1 ms" : "event-driven";
+}
+
+double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[index];
+}
+
+void Latency(bool polling, int rounds) {
+    Connected c(polling);
+    // The clock writes from a thread of its own at random moments, so that the ACK does not
+    // keep step with the polling timer (or with anything else in the program's event loop).
+    std::mutex mutex;
+    std::condition_variable turn;
+    bool armed = false;
+    bool done = false;
+    std::chrono::steady_clock::time_point written;
+    std::thread clockSide([&] {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            turn.wait(lock, [&] { return armed || done; });
+            if (done)
+                return;
+            armed = false;
+            lock.unlock();
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(2000 + QRandomGenerator::global()->bounded(3000)));
+            lock.lock();
+            written = std::chrono::steady_clock::now();
+            c.clock.write("\x06");
+        }
+    });
+
+    std::vector<double> micros;
+    QEventLoop loop;
+    const auto shown = [&] {
+        if (c.status->text() != QLatin1String(" >> ACK <<"))
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> lock(mutex);
+        micros.push_back(std::chrono::duration<double, std::micro>(now - written).count());
+        loop.quit();
+    };
+    if (polling)
+        QObject::connect(c.poller.get(), &PollingMonitor::ackShown, &loop, shown);
+    else // after the window's own handler: the label is set by then
+        QObject::connect(c.link, &ClockLink::ackReceived, &loop, shown);
+    int lost = 0;
+    for (int round = 0; round < rounds; ++round) {
+        c.window.ResetCommandStatus();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            armed = true;
+        }
+        turn.notify_one();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+            ++lost;
+            loop.quit();
+        });
+        guard.start(2000);
+        loop.exec();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    turn.notify_one();
+    clockSide.join();
+    double sum = 0;
+    for (double v : micros)
+        sum += v;
+    std::printf("ack latency   %-13s rounds %d  mean %7.1f us  median %7.1f us  p90 %7.1f us"
+                "  lost %d\n",
+                Name(polling), rounds, sum / static_cast<double>(micros.size()),
+                Percentile(micros, 0.5), Percentile(micros, 0.9), lost);
+}
+
+double CpuSeconds(const rusage &u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void Idle(bool polling, int seconds) {
+    Connected c(polling);
+    QEventLoop loop;
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_SELF, &before);
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    getrusage(RUSAGE_SELF, &after);
+    const long switches =
+        (after.ru_nvcsw - before.ru_nvcsw) + (after.ru_nivcsw - before.ru_nivcsw);
+    std::printf("idle          %-13s %d s  wake-ups %8.1f /s  CPU %7.3f s (%.2f %%)\n",
+                Name(polling), seconds, static_cast<double>(switches) / seconds,
+                CpuSeconds(after) - CpuSeconds(before),
+                100.0 * (CpuSeconds(after) - CpuSeconds(before)) / seconds);
+}
+
+long ResidentBytes() {
+    long size = 0;
+    long resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void Flood(bool polling, int mebibytes) {
+    const qsizetype bytes = qsizetype(mebibytes) * 1024 * 1024;
+    QByteArray text;
+    text.reserve(bytes + 64);
+    for (int line = 0; text.size() < bytes; ++line)
+        text += "start " + QByteArray::number(line).rightJustified(7, '0') +
+                "  12:34:56.789  lane 1  net\n";
+    text.truncate(bytes - 1);
+    text += '\n';
+
+    malloc_trim(0);
+    Connected c(polling);
+    QTextDocument *document = c.box->document();
+    QEventLoop loop;
+    QObject::connect(document, &QTextDocument::contentsChanged, &loop, [&] {
+        if (document->characterCount() >= bytes + 1)
+            loop.quit();
+    });
+    malloc_trim(0);
+    const long rssBefore = ResidentBytes();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool written = false;
+    std::thread writer([&] { written = c.clock.write(text); });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+    const long rssAfter = ResidentBytes();
+    writer.join();
+    const bool whole = written && c.box->toPlainText() == QString::fromLatin1(text);
+    std::printf("flood %3d MiB %-13s %7.3f s  %7.1f MiB/s  every byte present: %s"
+                "  RSS growth %5.2f bytes per byte\n",
+                mebibytes, Name(polling), seconds, mebibytes / seconds, whole ? "yes" : "NO",
+                static_cast<double>(rssAfter - rssBefore) / static_cast<double>(bytes));
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    int rounds = 1000;
+    int idleSeconds = 10;
+    std::vector<int> floods;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--rounds"))
+            rounds = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--idle-seconds"))
+            idleSeconds = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--flood-mib"))
+            floods.push_back(args[i + 1].toInt());
+    }
+    if (floods.empty())
+        floods = {1, 10};
+
+    for (bool polling : {false, true})
+        Latency(polling, rounds);
+    for (bool polling : {false, true})
+        Idle(polling, idleSeconds);
+    for (int mib : floods) {
+        for (bool polling : {false, true})
+            Flood(polling, mib);
+    }
+    return 0;
+}
