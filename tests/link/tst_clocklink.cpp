@@ -24,6 +24,7 @@ private slots:
     void answers_data();
     void answers();
     void timeoutThenLateAck();
+    void eachWriteRestartsTimeout();
     void monitorOffReadsNothing();
     void portLostOnceWithoutBusyLoop();
     void refusedWriteIsReported();
@@ -172,6 +173,19 @@ void TestClockLink::timeoutThenLateAck() {
     QVERIFY(clock.write("\x06"));
     QTRY_COMPARE(ackSpy.size(), 1);
     QCOMPARE(timeoutSpy.size(), 1);
+}
+
+void TestClockLink::eachWriteRestartsTimeout() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    QVERIFY(link.sendCommand(QStringLiteral("DR20")));
+    QTest::qWait(250);
+    QVERIFY(link.sendCommand(QStringLiteral("DY05")));
+    // The timeout counts from the latest command, not from the first one still unanswered.
+    QVERIFY2(link.answerTimeout().remainingTime() > 400,
+             qPrintable(QString::number(link.answerTimeout().remainingTime())));
 }
 
 void TestClockLink::monitorOffReadsNothing() {
