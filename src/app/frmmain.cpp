@@ -38,6 +38,10 @@ frmMain::frmMain(ClockParameters &params, QWidget *parent)
     m_ui->txtRecBuf->setFont(FixedPitchFont(9));
     m_ui->mnuRacing->menuAction()->setVisible(false);
     m_ui->mnuDeltaStart->menuAction()->setVisible(false);
+    // Eight menus share 520 pixels: tight item padding keeps the last ones out of the
+    // overflow button.
+    m_ui->menuBar->setStyleSheet(
+        QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 2px 4px; }"));
     // The client area is fixed; the menu bar comes on top of it, as the window grows by it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     m_link = new ClockLink(this);

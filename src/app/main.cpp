@@ -2,6 +2,7 @@
 #include "frmmain.h"
 #include "simulatedclock.h"
 #include "terminationsignals.h"
+#include "widgetfonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("startclock-controller"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+    QApplication::setFont(ProgramFont());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

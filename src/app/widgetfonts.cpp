@@ -12,3 +12,10 @@ QFont FixedPitchFont(qreal pointSize, bool bold) {
     font.setBold(bold);
     return font;
 }
+
+QFont ProgramFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    return font;
+}

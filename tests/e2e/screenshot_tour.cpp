@@ -1,0 +1,116 @@
+// screenshot_tour OUTPUT_DIR
+// Runs the real windows on the current display (Xvfb in scripts/screenshots) with the
+// simulated clock on Com1, does a send-all and a "Get Start Times", and saves a picture of the
+// main window, the port dialog, every parameter dialog and the About box, each grabbed from
+// the screen as it is shown.
+#include "clockparameters.h"
+#include "frmmain.h"
+#include "simulatedclock.h"
+#include "widgetfonts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QString g_outputDir;
+
+void Settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Shoot(QWidget *window, const QString &name) {
+    const QPixmap picture = window->screen()->grabWindow(window->winId());
+    const QString path = QDir(g_outputDir).filePath(name + QStringLiteral(".png"));
+    if (!picture.save(path))
+        std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+// Opens a modal window through its menu item, lets `act` work on it while it is shown, takes
+// its picture and closes it.
+void ShootDialog(frmMain &main, const char *action, const QString &name,
+                 const std::function<void(QWidget *)> &act = {}) {
+    QTimer::singleShot(400, &main, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            std::fprintf(stderr, "%s did not open a dialog\n", action);
+            return;
+        }
+        if (act) {
+            act(dialog);
+            Settle(300);
+        }
+        Shoot(dialog, name);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    main.findChild<QAction *>(QString::fromLatin1(action))->trigger();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setFont(ProgramFont());
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+        return 2;
+    }
+    g_outputDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_outputDir);
+
+    SimulatedClock clock;
+    if (!clock.open()) {
+        std::fprintf(stderr, "no simulated clock: %s\n", qPrintable(clock.errorString()));
+        return 1;
+    }
+    for (int i = 0; i < 3; ++i)
+        clock.recordStart();
+
+    ClockParameters params;
+    frmMain main(params);
+    main.setComPortPath(1, clock.devicePath());
+    main.show();
+    Settle(500);
+
+    ShootDialog(main, "mnuConnected", QStringLiteral("serial-port"), [](QWidget *d) {
+        d->findChild<QButtonGroup *>(QStringLiteral("optPort"))->button(0)->click();
+    });
+    // The port is open; the dialog closed without its button: connect as the operator does.
+    QTimer::singleShot(200, &main, [] {
+        QWidget *d = QApplication::activeModalWidget();
+        d->findChild<QButtonGroup *>(QStringLiteral("optPort"))->button(0)->click();
+        d->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    });
+    main.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
+
+    ShootDialog(main, "mnuDiskRed", QStringLiteral("disk-red"));
+    ShootDialog(main, "mnuDiskYellow", QStringLiteral("disk-yellow"));
+    ShootDialog(main, "mnuTimeToCountDown", QStringLiteral("countdown"));
+    ShootDialog(main, "mnuSingleBeep", QStringLiteral("acoustic-single"));
+    ShootDialog(main, "mnuMeasurePrecision", QStringLiteral("precision"));
+    ShootDialog(main, "mnuGPSCorrection", QStringLiteral("gps"), [](QWidget *d) {
+        d->findChild<QAbstractButton *>(QStringLiteral("Check1"))->click();
+    });
+    ShootDialog(main, "mnuTimeBetweenStarts", QStringLiteral("time-between-starts"));
+    ShootDialog(main, "mnuAbout", QStringLiteral("about"), [](QWidget *) { Settle(1200); });
+
+    main.findChild<QAction *>(QStringLiteral("mnuSaveParams"))->trigger();
+    Settle(300);
+    main.findChild<QAction *>(QStringLiteral("mnuGetStartTimes"))->trigger();
+    Settle(600);
+    Shoot(&main, QStringLiteral("main"));
+    return 0;
+}
