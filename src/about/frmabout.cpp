@@ -1,10 +1,11 @@
 #include "frmabout.h"
 #include "ui_frmabout.h"
 
+#include "svgpicture.h"
+
 #include "aboutanimation.h"
 #include "widgetfonts.h"
 
-#include <QImageReader>
 #include <QPixmap>
 #include <QRandomGenerator>
 
@@ -57,16 +58,10 @@ frmAbout::~frmAbout() {
 void frmAbout::loadPictures() {
     static const char *const files[] = {":/clock-front.svg", ":/logo-square.svg",
                                         ":/logo-banner.svg"};
-    for (std::size_t i = 0; i < m_image1.size(); ++i) {
-        // Rendered at the frame's own size: the pictures are stretched to their frames, and an
-        // SVG drawn at that size stays sharp.
-        QImageReader reader(QString::fromLatin1(files[i]));
-        const qreal ratio = devicePixelRatioF();
-        reader.setScaledSize(m_image1[i]->size() * ratio);
-        QPixmap picture = QPixmap::fromImage(reader.read());
-        picture.setDevicePixelRatio(ratio);
-        m_image1[i]->setPixmap(picture);
-    }
+    // Drawn at each frame's own size: the pictures are stretched to their frames, and an SVG
+    // drawn at that size stays sharp.
+    for (std::size_t i = 0; i < m_image1.size(); ++i)
+        m_image1[i]->setPixmap(SvgPixmap(QString::fromLatin1(files[i]), m_image1[i]->size()));
 }
 
 void frmAbout::timer1Timeout() {

@@ -15,6 +15,7 @@
 #include "menusummary.h"
 #include "sendall.h"
 #include "serialfacility.h"
+#include "svgpicture.h"
 #include "widgetfonts.h"
 
 #include <QApplication>
@@ -33,8 +34,9 @@ frmMain::frmMain(ClockParameters &params, QWidget *parent)
     , m_ui(new Ui::frmMain)
     , m_params(params) {
     m_ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/startclock.svg")));
-    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    setWindowIcon(QIcon(SvgPixmap(QStringLiteral(":/startclock.svg"), QSize(64, 64))));
+    m_ui->Picture1->setPixmap(
+        SvgPixmap(QStringLiteral(":/clock-front.svg"), m_ui->Picture1->size()));
     m_ui->txtRecBuf->setFont(FixedPitchFont(9));
     m_ui->mnuRacing->menuAction()->setVisible(false);
     m_ui->mnuDeltaStart->menuAction()->setVisible(false);

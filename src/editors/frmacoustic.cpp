@@ -1,6 +1,8 @@
 #include "frmacoustic.h"
 #include "ui_frmacoustic.h"
 
+#include "svgpicture.h"
+
 #include "clockparameters.h"
 #include "clockpicture.h"
 #include "frmmain.h"
@@ -17,7 +19,7 @@ frmAcoustic::frmAcoustic(frmMain &owner)
     , m_owner(owner) {
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
     m_ui->Picture1->setFixedSize(ClockPicture::Size);
     // The beeper has nothing to do with the light or the display: one black rectangle hides
     // both, from the top of the lamp to the bottom of the display window.
@@ -26,7 +28,7 @@ frmAcoustic::frmAcoustic(frmMain &owner)
                      QSize(int(2 * ClockPicture::DiskRadius), int(2 * ClockPicture::DiskRadius)));
     m_ui->Shape1->setGeometry(lamp.united(ClockPicture::Display));
     m_ui->Shape1->setFillColour(Qt::black);
-    m_ui->Image1->setPixmap(QPixmap(QStringLiteral(":/loudspeaker.svg")));
+    m_ui->Image1->setPixmap(SvgPixmap(QStringLiteral(":/loudspeaker.svg")));
     m_ui->txtSec->setFont(FixedPitchFont(27.75, true));
 
     connect(m_ui->cmdSet, &QPushButton::clicked, this, &frmAcoustic::cmdSetClicked);

@@ -1,6 +1,8 @@
 #include "frmcountdown.h"
 #include "ui_frmcountdown.h"
 
+#include "svgpicture.h"
+
 #include "clockparameters.h"
 #include "clockpicture.h"
 #include "frmmain.h"
@@ -13,14 +15,14 @@ frmCountDown::frmCountDown(frmMain &owner)
     , m_owner(owner) {
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Picture2->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    m_ui->Picture2->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
     m_ui->Picture2->setFixedSize(ClockPicture::Size);
     m_viewports = {m_ui->Picture1_0, m_ui->Picture1_1};
     m_strips = {m_ui->Image1_0, m_ui->Image1_1};
     // Each viewport sits on its digit cell of the picture's display, a little narrower and
     // lower than a cell so that exactly one digit of the strip shows through it.
     const std::array<QRect, 2> cells{ClockPicture::TensCell, ClockPicture::UnitsCell};
-    const QPixmap strip(QStringLiteral(":/digit-strip.svg"));
+    const QPixmap strip = SvgPixmap(QStringLiteral(":/digit-strip.svg"));
     for (std::size_t i = 0; i < m_viewports.size(); ++i) {
         m_viewports[i]->setGeometry(QRect(cells[i].topLeft(), QSize(29, 49)));
         m_strips[i]->setPixmap(strip);

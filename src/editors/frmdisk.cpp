@@ -1,6 +1,8 @@
 #include "frmdisk.h"
 #include "ui_frmdisk.h"
 
+#include "svgpicture.h"
+
 #include "clockparameters.h"
 #include "clockpicture.h"
 #include "frmmain.h"
@@ -17,7 +19,7 @@ frmDisk::frmDisk(frmMain &owner)
     , m_owner(owner) {
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
     m_ui->Picture1->setFixedSize(ClockPicture::Size);
     // The marker covers the lamp exactly and the rectangle the whole display window, wherever
     // the drawing puts them.

@@ -1,6 +1,8 @@
 #include "frmtimestarts.h"
 #include "ui_frmtimestarts.h"
 
+#include "svgpicture.h"
+
 #include "clockparameters.h"
 #include "commandframe.h"
 #include "frmmain.h"
@@ -12,7 +14,7 @@ frmTimeStarts::frmTimeStarts(frmMain &owner)
     , m_owner(owner) {
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/clock-dial-arrow.svg")));
+    m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-dial-arrow.svg")));
     const QFont big = FixedPitchFont(27.75, true);
     for (QWidget *w : {static_cast<QWidget *>(m_ui->txtDMin), static_cast<QWidget *>(m_ui->Label4),
                        static_cast<QWidget *>(m_ui->txtDSec)})

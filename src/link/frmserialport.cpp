@@ -1,6 +1,8 @@
 #include "frmserialport.h"
 #include "ui_frmserialport.h"
 
+#include "svgpicture.h"
+
 #include "clocklink.h"
 #include "serialfacility.h"
 
@@ -20,7 +22,7 @@ frmSerialPort::frmSerialPort(ClockLink &link, QWidget *parent)
     , m_link(link) {
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/serial-connector.svg")));
+    m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/serial-connector.svg")));
     m_optPort->setObjectName(QStringLiteral("optPort"));
     m_optPort->addButton(m_ui->optPort0, 0);
     m_optPort->addButton(m_ui->optPort1, 1);

@@ -1,6 +1,8 @@
 #include "frmtime.h"
 #include "ui_frmtime.h"
 
+#include "svgpicture.h"
+
 #include "clockparameters.h"
 #include "frmmain.h"
 #include "gmtoffset.h"
@@ -16,7 +18,7 @@ frmTime::frmTime(frmMain &owner)
     , m_command2(new QButtonGroup(this)) {
     m_ui->setupUi(this);
     setFixedSize(size());
-    m_ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/clock-front.svg")));
+    m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
     QFont heading = m_ui->Label1->font();
     heading.setPointSizeF(8.25);
     heading.setBold(true);
