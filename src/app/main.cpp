@@ -1,8 +1,10 @@
 #include "clockparameters.h"
 #include "frmmain.h"
-#include "simulatedclock.h"
 #include "terminationsignals.h"
 #include "widgetfonts.h"
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+#include "simulatedclock.h"
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,13 +34,16 @@ int main(int argc, char *argv[]) {
             QStringLiteral("PATH")));
         parser.addOption(comOptions.last());
     }
+#ifdef STARTCLOCK_HAVE_SIMULATOR
     const QCommandLineOption simulateOption(
         QStringLiteral("simulate"),
         QStringLiteral("Start a simulated clock inside the program and connect Com1 to it, for "
                        "rehearsing without a clock (takes the place of --com1)."));
     parser.addOption(simulateOption);
+#endif
     parser.process(app);
 
+#ifdef STARTCLOCK_HAVE_SIMULATOR
     // Created before the window so that it outlives the window's port on the way out.
     std::unique_ptr<SimulatedClock> simulatedClock;
     if (parser.isSet(simulateOption)) {
@@ -51,6 +56,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "startclock-controller: simulated clock on %s (Com1)\n",
                      qPrintable(simulatedClock->devicePath()));
     }
+#endif
 
     ClockParameters params;
     frmMain window(params);
@@ -58,8 +64,10 @@ int main(int argc, char *argv[]) {
         if (parser.isSet(comOptions.at(n - 1)))
             window.setComPortPath(n, parser.value(comOptions.at(n - 1)));
     }
+#ifdef STARTCLOCK_HAVE_SIMULATOR
     if (simulatedClock)
         window.setComPortPath(1, simulatedClock->devicePath());
+#endif
     window.adjustSize();
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
