@@ -4,9 +4,10 @@
 // worth of bare 1 ms sleeps (7 x 50) on the same machine in the same run.
 #include "clockparameters.h"
 #include "commandframe.h"
-#include "connectclock.h"
+#include "connectcom1.h"
 #include "frmmain.h"
 #include "pauseaftercommand.h"
+#include "ptyclock.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -45,7 +46,7 @@ int main(int argc, char *argv[]) {
     PtyClock clock;
     ClockParameters params;
     frmMain window(params);
-    ConnectCom1(window, clock);
+    ConnectCom1(window, clock.slavePath());
     if (!window.isPortOpen()) {
         std::fprintf(stderr, "could not open the pseudo-terminal\n");
         return 1;

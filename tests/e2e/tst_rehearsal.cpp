@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "connectcom1.h"
 #include "frmmain.h"
 #include "simulatedclock.h"
 
@@ -22,20 +23,6 @@ class TestRehearsal : public QObject {
 private slots:
     void connectSendAllAndGetStartTimes();
     void clockHangingUpEndsTheConnection();
-
-private:
-    static void connectCom1(frmMain &window) {
-        QString status;
-        QTimer::singleShot(0, &window, [&status] {
-            QWidget *dialog = QApplication::activeModalWidget();
-            QVERIFY(dialog);
-            dialog->findChild<QRadioButton *>("optPort0")->click();
-            status = dialog->findChild<QLabel *>("lblPortStatus")->text();
-            dialog->findChild<QPushButton *>("cmdOK")->click();
-        });
-        window.findChild<QAction *>("mnuConnected")->trigger();
-        QCOMPARE(status, QStringLiteral("> OK <"));
-    }
 };
 
 void TestRehearsal::connectSendAllAndGetStartTimes() {
@@ -44,12 +31,11 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
     QSignalSpy judged(&clock, &SimulatedClock::frameJudged);
     ClockParameters params;
     frmMain window(params);
-    window.setComPortPath(1, clock.devicePath());
     window.show();
     auto *status = window.findChild<QLabel *>("lblStatus");
     auto *received = window.findChild<QPlainTextEdit *>("txtRecBuf");
 
-    connectCom1(window);
+    QCOMPARE(ConnectCom1(window, clock.devicePath()), QStringLiteral("> OK <"));
     QVERIFY(window.findChild<QAction *>("mnuSaveParams")->isEnabled());
 
     // One value off the start-up set; the clock keeps every value of the sequence.
@@ -81,9 +67,8 @@ void TestRehearsal::clockHangingUpEndsTheConnection() {
     QVERIFY(clock.open());
     ClockParameters params;
     frmMain window(params);
-    window.setComPortPath(1, clock.devicePath());
     window.show();
-    connectCom1(window);
+    QCOMPARE(ConnectCom1(window, clock.devicePath()), QStringLiteral("> OK <"));
     QAction *sendAll = window.findChild<QAction *>("mnuSaveParams");
     QVERIFY(sendAll->isEnabled());
 

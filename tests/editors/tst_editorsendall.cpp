@@ -1,8 +1,9 @@
-#include "../link/ptyclock.h"
 #include "clockparameters.h"
 #include "commandframe.h"
+#include "connectcom1.h"
 #include "dialogdriver.h"
 #include "frmmain.h"
+#include "ptyclock.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -27,17 +28,8 @@ void TestEditorSendAll::editedValuesReachTheClock() {
     QVERIFY(clock.isValid());
     ClockParameters p;
     frmMain w(p);
-    w.setComPortPath(1, clock.slavePath());
 
-    // Serial Port / Connected ...: Com1, then CONNECT.
-    QTimer::singleShot(0, &w, [] {
-        QWidget *d = QApplication::activeModalWidget();
-        QVERIFY(d);
-        QAbstractButton *com1 = d->findChild<QButtonGroup *>("optPort")->button(0);
-        QTest::mouseClick(com1, Qt::LeftButton, {}, QPoint(6, com1->height() / 2));
-        QTest::mouseClick(d->findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
-    });
-    MenuAction(w, "mnuConnected")->trigger();
+    QCOMPARE(ConnectCom1(w, clock.slavePath()), QStringLiteral("> OK <"));
     QVERIFY(w.isPortOpen());
 
     RunDialog(w, "mnuDiskRed", [](QDialog &d) {

@@ -1,7 +1,8 @@
 #include "clockparameters.h"
-#include "connectclock.h"
+#include "connectcom1.h"
 #include "countdownpointer.h"
 #include "frmmain.h"
+#include "ptyclock.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -79,7 +80,7 @@ void TestPointer::countsDown() {
     ClockParameters p;
     frmMain w(p);
     PtyClock clock;
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     p.ClockIsGps = gps;
     w.findChild<QAction *>("mnuSaveParams")->trigger();
     QCOMPARE(g_shown, expected);
@@ -92,7 +93,7 @@ void TestPointer::nestedSequenceKeepsCounting() {
     ClockParameters p;
     frmMain w(p);
     PtyClock clock;
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     QAction *send = w.findChild<QAction *>("mnuSaveParams");
     bool nested = false;
     QTimer timer;

@@ -1,7 +1,8 @@
 #include "clockparameters.h"
 #include "commandframe.h"
-#include "connectclock.h"
+#include "connectcom1.h"
 #include "frmmain.h"
+#include "ptyclock.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -58,7 +59,7 @@ void TestSendAll::defaultSequence() {
     QVERIFY(clock.isValid());
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     QVERIFY(w.isPortOpen());
     p.TimeBetweenStartsMin = 5; // never part of the sequence
     p.TimeBetweenStartsSec = 7;
@@ -91,7 +92,7 @@ void TestSendAll::gpsOffset() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     p.ClockIsGps = true;
     p.GmtOffsetHours = std::int16_t(stored);
     const QByteArray bc05 = QByteArray::fromHex("0242433035EA03");
@@ -117,7 +118,7 @@ void TestSendAll::countdown() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
     action(w, "mnuSaveParams")->trigger();
@@ -129,7 +130,7 @@ void TestSendAll::getStartTimes() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
     box->setPlainText("earlier\r\n");
     box->moveCursor(QTextCursor::End);
@@ -147,7 +148,7 @@ void TestSendAll::racingMode() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     QAction *racing = action(w, "mnuRaceIsRunning");
     racing->trigger();
     QVERIFY(racing->isChecked());
@@ -159,7 +160,7 @@ void TestSendAll::racingMode() {
     action(w, "mnuConnected")->trigger();
     QVERIFY(!w.findChild<QMenu *>("mnuRacing")->isEnabled());
     QVERIFY(racing->isChecked());
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     racing->trigger();
     QVERIFY(!racing->isChecked());
     QCOMPARE(clock.read(5), QByteArray::fromHex("0253449703"));
@@ -234,7 +235,7 @@ void TestSendAll::timeStartsSet() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     withTimeStarts(w, [secondsDown](QWidget *d) {
         for (int i = 0; i < secondsDown; ++i)
             d->findChild<QPushButton *>("Command12")->click();
@@ -253,7 +254,7 @@ void TestSendAll::timeStartsCancel() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     withTimeStarts(w, [](QWidget *d) {
         d->findChild<QPushButton *>("Command10")->click();
         d->findChild<QPushButton *>("Command13")->click();
@@ -271,7 +272,7 @@ void TestSendAll::quitDuringPause() {
     PtyClock clock;
     ClockParameters p;
     frmMain w(p);
-    ConnectCom1(w, clock);
+    ConnectCom1(w, clock.slavePath());
     w.show();
     QTimer quit;
     quit.setSingleShot(true);
