@@ -167,19 +167,21 @@ void frmMain::connectLink() {
     connect(m_link, &ClockLink::writeFailed, this, &frmMain::clockWriteFailed);
 }
 
+void frmMain::showStatus(const QString &caption, const QColor &colour) {
+    setStatusCaption(caption);
+    SetLabelBackColour(m_ui->lblStatus, colour);
+}
+
 void frmMain::clockAckReceived() {
-    setStatusCaption(QStringLiteral(" >> ACK <<"));
-    SetLabelBackColour(m_ui->lblStatus, StatusColour::Ack);
+    showStatus(QStringLiteral(" >> ACK <<"), StatusColour::Ack);
 }
 
 void frmMain::clockNakReceived() {
-    setStatusCaption(QStringLiteral(" >> NACK <<"));
-    SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
+    showStatus(QStringLiteral(" >> NACK <<"), StatusColour::Nack);
 }
 
 void frmMain::timer2Timeout() {
-    setStatusCaption(QStringLiteral(" >> TIMEOUT <<"));
-    SetLabelBackColour(m_ui->lblStatus, StatusColour::Timeout);
+    showStatus(QStringLiteral(" >> TIMEOUT <<"), StatusColour::Timeout);
 }
 
 // At the caret, replacing any selection; the end stays in view while the caret is there.
@@ -216,13 +218,11 @@ void frmMain::trimReceiveBox() {
 // The port is closed already; the clock menus must not offer commands that cannot go out.
 void frmMain::clockPortLost() {
     setClockMenusEnabled(false);
-    setStatusCaption(QStringLiteral(" >> PORT LOST <<"));
-    SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
+    showStatus(QStringLiteral(" >> PORT LOST <<"), StatusColour::Nack);
 }
 
 void frmMain::clockWriteFailed() {
-    setStatusCaption(QStringLiteral(" >> WRITE FAILED <<"));
-    SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
+    showStatus(QStringLiteral(" >> WRITE FAILED <<"), StatusColour::Nack);
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
@@ -242,12 +242,12 @@ void frmMain::mnuQuitClicked() {
     close();
 }
 
-// Filled in by the windows and operations behind them.
 // Unlike the parameter items, the About item leaves the status label as it is.
 void frmMain::mnuAboutClicked() {
     frmAbout about(this);
     about.exec();
 }
+
 void frmMain::mnuConnectedClicked() {
     frmSerialPort dialog(*m_link, this);
     if (dialog.exec() == QDialog::Accepted) {
@@ -285,28 +285,24 @@ void frmMain::mnuTimeBetweenStartsClicked() {
 }
 
 // The disk items store their colour before the dialog exists: its load step reads it.
-void frmMain::mnuDiskRedClicked() {
+void frmMain::openDiskDialog(const QString &colourName, const QColor &marker) {
     ResetCommandStatus();
-    m_params.DiskColorToSet = QStringLiteral("RED");
+    m_params.DiskColorToSet = colourName;
     frmDisk dialog(*this);
-    dialog.setDiskMarkerColour(QColor(255, 0, 0));
+    dialog.setDiskMarkerColour(marker);
     dialog.exec();
+}
+
+void frmMain::mnuDiskRedClicked() {
+    openDiskDialog(QStringLiteral("RED"), QColor(255, 0, 0));
 }
 
 void frmMain::mnuDiskGreenClicked() {
-    ResetCommandStatus();
-    m_params.DiskColorToSet = QStringLiteral("GREEN");
-    frmDisk dialog(*this);
-    dialog.setDiskMarkerColour(QColor(0, 255, 0));
-    dialog.exec();
+    openDiskDialog(QStringLiteral("GREEN"), QColor(0, 255, 0));
 }
 
 void frmMain::mnuDiskYellowClicked() {
-    ResetCommandStatus();
-    m_params.DiskColorToSet = QStringLiteral("YELLOW");
-    frmDisk dialog(*this);
-    dialog.setDiskMarkerColour(QColor(255, 255, 0));
-    dialog.exec();
+    openDiskDialog(QStringLiteral("YELLOW"), QColor(255, 255, 0));
 }
 
 void frmMain::mnuTimeToCountDownClicked() {
@@ -317,20 +313,21 @@ void frmMain::mnuTimeToCountDownClicked() {
 
 // The beep items store their mode before the dialog exists (its load step reads it) and
 // caption it once it is there.
-void frmMain::mnuContinuousBeepClicked() {
+void frmMain::openAcousticDialog(const QString &mode, const QString &caption) {
     ResetCommandStatus();
-    m_params.AcousticMode = QStringLiteral("CONTINUOUS");
+    m_params.AcousticMode = mode;
     frmAcoustic dialog(*this);
-    dialog.setWindowTitle(QStringLiteral("Set Continuous Acoustic signal"));
+    dialog.setWindowTitle(caption);
     dialog.exec();
 }
 
+void frmMain::mnuContinuousBeepClicked() {
+    openAcousticDialog(QStringLiteral("CONTINUOUS"),
+                       QStringLiteral("Set Continuous Acoustic signal"));
+}
+
 void frmMain::mnuSingleBeepClicked() {
-    ResetCommandStatus();
-    m_params.AcousticMode = QStringLiteral("SINGLE");
-    frmAcoustic dialog(*this);
-    dialog.setWindowTitle(QStringLiteral("Set Single Acoustic signal"));
-    dialog.exec();
+    openAcousticDialog(QStringLiteral("SINGLE"), QStringLiteral("Set Single Acoustic signal"));
 }
 
 void frmMain::mnuMeasurePrecisionClicked() {

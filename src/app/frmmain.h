@@ -4,6 +4,7 @@
 
 struct ClockParameters;
 class QAction;
+class QColor;
 class QMenu;
 class ClockLink;
 class QTimer;
@@ -69,10 +70,13 @@ private:
     void mnuSingleBeepClicked();
     void mnuMeasurePrecisionClicked();
     void mnuGPSCorrectionClicked();
+    void openDiskDialog(const QString &colourName, const QColor &marker);
+    void openAcousticDialog(const QString &mode, const QString &caption);
 
     QList<QMenu *> clockMenus() const;
 
     void connectLink();
+    void showStatus(const QString &caption, const QColor &colour);
     void clockAckReceived();
     void clockNakReceived();
     void timer2Timeout();
