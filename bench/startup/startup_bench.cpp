@@ -72,10 +72,13 @@ int main(int argc, char *argv[]) {
         millis.push_back(std::chrono::duration<double, std::milli>(mapped - start).count());
         mib.push_back(double(rss) / 1024.0);
     }
+    std::string command = argv[2];
+    for (int i = 3; i < argc; ++i)
+        command += std::string(" ") + argv[i];
     std::printf("%s: start-up to mapped window median %.1f ms, p90 %.1f ms; "
                 "resident memory median %.1f MiB (runs: %d)\n",
-                argv[2], Percentile(millis, 0.5), Percentile(millis, 0.9), Percentile(mib, 0.5),
-                runs);
+                command.c_str(), Percentile(millis, 0.5), Percentile(millis, 0.9),
+                Percentile(mib, 0.5), runs);
     XCloseDisplay(display);
     return 0;
 }
