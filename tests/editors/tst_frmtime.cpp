@@ -17,6 +17,8 @@ private slots:
     void edit();
     void defaultFollowsComputerOffset_data();
     void defaultFollowsComputerOffset();
+    void enterOnTheBox_data();
+    void enterOnTheBox();
 
 private:
     static void click(QDialog &d, const QString &name) {
@@ -169,6 +171,38 @@ void TestFrmTime::defaultFollowsComputerOffset() {
     QVERIFY(run.opened);
     QCOMPARE(p.ClockIsGps, false);
     QCOMPARE(int(p.GmtOffsetHours), 0);
+}
+
+void TestFrmTime::enterOnTheBox_data() {
+    QTest::addColumn<bool>("gps");
+    QTest::addColumn<bool>("stays");
+    // Enter presses OK, never a step button; with the box clear OK is disabled.
+    QTest::newRow("gps_ok") << true << false;
+    QTest::newRow("not_gps_nothing") << false << true;
+}
+
+void TestFrmTime::enterOnTheBox() {
+    QFETCH(bool, gps);
+    QFETCH(bool, stays);
+    setComputerZone("UTC0");
+    ClockParameters p;
+    frmMain w(p);
+    p.ClockIsGps = gps;
+    p.GmtOffsetHours = 2;
+    QString shown;
+    const DialogRun run = RunDialog(w, "mnuGPSCorrection", [&](QDialog &d) {
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto *box = d.findChild<QCheckBox *>("Check1");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        shown = d.findChild<QLabel *>("lblTimeGPS")->text();
+    });
+    QVERIFY(run.opened);
+    QCOMPARE(run.openAfterDrive, stays);
+    QCOMPARE(shown, gps ? QStringLiteral("+2") : QStringLiteral("+0"));
+    QCOMPARE(int(p.GmtOffsetHours), 2);
+    QCOMPARE(p.ClockIsGps, gps);
 }
 
 QTEST_MAIN(TestFrmTime)
