@@ -34,6 +34,15 @@ frmSerialPort::frmSerialPort(ClockLink &link, QWidget *parent)
         if (checked)
             optPortClicked(index);
     });
+    // Clicking the option already selected toggles nothing, yet the operator chose the port
+    // again (say, after freeing it elsewhere): it is closed and opened again.
+    connect(m_optPort, &QButtonGroup::idPressed, this,
+            [this](int index) { m_pressedWasChosen = m_optPort->button(index)->isChecked(); });
+    connect(m_optPort, &QButtonGroup::idClicked, this, [this](int index) {
+        if (m_pressedWasChosen)
+            optPortClicked(index);
+        m_pressedWasChosen = false;
+    });
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &frmSerialPort::cmdOKClicked);
     load();
 }

@@ -33,4 +33,6 @@ private:
     QButtonGroup *m_optPort;
     ClockLink &m_link;
     bool m_connectChosen = false;
+    // The option pressed was selected already: its click is a choice that toggles nothing.
+    bool m_pressedWasChosen = false;
 };

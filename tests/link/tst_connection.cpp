@@ -32,6 +32,7 @@ private slots:
     void receiveBoxText();
     void portStatusTexts_data();
     void portStatusTexts();
+    void choosingChosenPortAgainReopens();
     void disconnectStopsMonitorKeepsPort();
     void closedWithoutButton_data();
     void closedWithoutButton();
@@ -262,6 +263,35 @@ void TestConnection::portStatusTexts() {
         QVERIFY(clockMenusEnabled(w));
         QTest::mouseClick(okButton(d), Qt::LeftButton);
     }));
+    QVERIFY(!clockMenusEnabled(w));
+}
+
+// The option already selected is chosen again in the same visit: no new selection, but the
+// port is closed and opened again, by mouse and by keyboard alike.
+void TestConnection::choosingChosenPortAgainReopens() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QSerialPort otherProgram(clock.slavePath());
+    QVERIFY(otherProgram.open(QIODevice::ReadWrite));
+    ClockParameters p;
+    frmMain w(p);
+    w.setComPortPath(1, clock.slavePath());
+    QVERIFY(runPortDialog(w, [&](frmSerialPort &d) {
+        choosePort(d, 0);
+        QCOMPARE(portStatus(d), QStringLiteral(">ERR: OCCUPIED<"));
+        otherProgram.close(); // the operator frees the port and tries again
+        choosePort(d, 0);
+        QCOMPARE(portStatus(d), QStringLiteral("> OK <"));
+        QCOMPARE(okButton(d)->text(), QStringLiteral("CONNECT"));
+        w.setComPortPath(1, QStringLiteral("/dev/startclock-no-such-port"));
+        QAbstractButton *com1 = d.findChild<QButtonGroup *>(QStringLiteral("optPort"))->button(0);
+        com1->setFocus();
+        QTest::keyClick(com1, Qt::Key_Space);
+        QCOMPARE(portStatus(d), QStringLiteral(">ERR: NOT EXIST<"));
+        QCOMPARE(okButton(d)->text(), QStringLiteral("DISCONNECT"));
+        QTest::mouseClick(okButton(d), Qt::LeftButton);
+    }));
+    QVERIFY(!w.isPortOpen());
     QVERIFY(!clockMenusEnabled(w));
 }
 
