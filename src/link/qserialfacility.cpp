@@ -103,8 +103,13 @@ int QSerialFacility::open() {
     m_port->setPortName(name);
     m_port->clearError();
     if (!m_port->open(QIODevice::ReadWrite)) {
-        const int number = ErrorNumber(m_port->error());
+        const QSerialPort::SerialPortError error = m_port->error();
         m_port->clearError();
+        // An I/O error at the opening itself comes from a device node with no line behind it
+        // (a /dev/ttyS node without a UART): nothing was lost, there is no such port.
+        if (error == QSerialPort::ResourceError)
+            return SerialError::NoSuchPort;
+        const int number = ErrorNumber(error);
         return number == SerialError::None ? SerialError::Unknown : number;
     }
     return SerialError::None;

@@ -8,7 +8,8 @@
 // shows every other one as it is.
 namespace SerialError {
 inline constexpr int None = 0;
-// No such device, a port number outside 1 to 4, or a path that is not a serial device.
+// No such device, a device node with no line behind it, a port number outside 1 to 4, or a
+// path that is not a serial device.
 inline constexpr int NoSuchPort = 8002;
 // Opened or locked by another program, or access refused by the system.
 inline constexpr int InUse = 8005;

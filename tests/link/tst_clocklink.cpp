@@ -3,6 +3,7 @@
 #include "qserialfacility.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,6 +68,9 @@ void TestClockLink::openErrors_data() {
     QTest::newRow("regular_file_never_opened") << "FILE" << 1 << SerialError::NoSuchPort;
     QTest::newRow("directory") << "/tmp" << 1 << SerialError::NoSuchPort;
     QTest::newRow("not_a_serial_line") << "/dev/null" << 1 << SerialError::SettingRefused;
+    // A device node with no line behind it answers the opening with an I/O error, like a
+    // /dev/ttyS node without a UART: to the operator the port does not exist.
+    QTest::newRow("node_without_line") << "LOCKED_PTY" << 1 << SerialError::NoSuchPort;
 }
 
 void TestClockLink::openErrors() {
@@ -75,6 +79,17 @@ void TestClockLink::openErrors() {
     QFETCH(int, error);
     QTemporaryDir dir;
     QByteArray original("parameters the program must never touch\n");
+    int lockedMaster = -1;
+    const auto closeMaster = qScopeGuard([&lockedMaster] {
+        if (lockedMaster >= 0)
+            ::close(lockedMaster);
+    });
+    if (path == QLatin1String("LOCKED_PTY")) {
+        // The slave side of a pseudo-terminal that was never unlocked: opening it gives EIO.
+        lockedMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(lockedMaster >= 0 && ::grantpt(lockedMaster) == 0);
+        path = QString::fromLocal8Bit(::ptsname(lockedMaster));
+    }
     if (path == QLatin1String("FILE")) {
         path = dir.filePath(QStringLiteral("not-a-port"));
         QFile file(path);
