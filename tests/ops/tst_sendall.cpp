@@ -36,6 +36,7 @@ private slots:
     void timeStartsSet();
     void timeStartsCancel();
     void quitDuringPause();
+    void portLostDuringPause();
 
 private:
     static QAction *action(frmMain &w, const char *name) {
@@ -282,6 +283,24 @@ void TestSendAll::quitDuringPause() {
     QVERIFY(!w.isVisible());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(clock.read(100, 300), BuildCommandFrame("DR20"));
+}
+
+void TestSendAll::portLostDuringPause() {
+    // The clock is unplugged while the sequence waits after its first command: the rest of
+    // the sequence is not tried on the closed port (each try would replace the loss report
+    // with a failed write), and the pointer is given back.
+    PtyClock clock;
+    ClockParameters p;
+    frmMain w(p);
+    ConnectCom1(w, clock.slavePath());
+    QTimer unplug;
+    unplug.setSingleShot(true);
+    connect(&unplug, &QTimer::timeout, &w, [&clock] { clock.close(); });
+    unplug.start(10);
+    action(w, "mnuSaveParams")->trigger();
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(w.findChild<QLabel *>("lblStatus")->text(), QStringLiteral(" >> PORT LOST <<"));
+    QVERIFY(!action(w, "mnuSaveParams")->isEnabled());
 }
 
 QTEST_MAIN(TestSendAll)
