@@ -34,6 +34,14 @@ frmMain::frmMain(ClockParameters &params, QWidget *parent)
     , m_ui(new Ui::frmMain)
     , m_params(params) {
     m_ui->setupUi(this);
+    // Designer leaves separators unnamed; the File menu's two go by their names like any item.
+    QList<QAction *> separators;
+    for (QAction *item : m_ui->mnuFile->actions()) {
+        if (item->isSeparator())
+            separators.append(item);
+    }
+    separators.at(0)->setObjectName(QStringLiteral("tag2"));
+    separators.at(1)->setObjectName(QStringLiteral("tag0"));
     setWindowIcon(QIcon(SvgPixmap(QStringLiteral(":/startclock.svg"), QSize(64, 64))));
     m_ui->Picture1->setPixmap(
         SvgPixmap(QStringLiteral(":/clock-front.svg"), m_ui->Picture1->size()));

@@ -108,6 +108,9 @@ void TestFrmMain::fileMenu() {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(texts, QStringList({"Get parameters from Clock", "Send parameters to Clock", "-",
                                  "About Lumo controller ...", "-", "&Quit"}));
+    // The separators are items with names of their own.
+    QCOMPARE(items.at(2)->objectName(), QStringLiteral("tag2"));
+    QCOMPARE(items.at(4)->objectName(), QStringLiteral("tag0"));
     QVERIFY(!action(w, "mnuGetParams")->isVisible());
     QVERIFY(!action(w, "mnuGetParams")->isEnabled());
     QVERIFY(!action(w, "mnuSaveParams")->isEnabled());
