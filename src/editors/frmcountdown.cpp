@@ -26,7 +26,8 @@ frmCountDown::frmCountDown(frmMain &owner)
     for (std::size_t i = 0; i < m_viewports.size(); ++i) {
         m_viewports[i]->setGeometry(QRect(cells[i].topLeft(), QSize(29, 49)));
         m_strips[i]->setPixmap(strip);
-        m_strips[i]->setGeometry(QRect(QPoint(0, 0), strip.size()));
+        // The pixmap's own size counts device pixels; the strip slides by logical ones.
+        m_strips[i]->setGeometry(QRect(QPoint(0, 0), strip.deviceIndependentSize().toSize()));
     }
 
     connect(m_ui->cmdUpH, &QPushButton::clicked, this, &frmCountDown::cmdUpHClicked);

@@ -2,7 +2,9 @@
 #include "clockpicture.h"
 #include "dialogdriver.h"
 #include "frmmain.h"
+#include "svgpicture.h"
 
+#include <QImage>
 #include <QPushButton>
 
 // The countdown dialog: the digit buttons change the parameter set at once and slide the
@@ -14,6 +16,8 @@ private slots:
     void buttons_data();
     void buttons();
     void viewportsOverDisplay();
+    void viewportShowsItsDigitCell_data();
+    void viewportShowsItsDigitCell();
     void reopeningAfterCancelShowsStoredDigits();
 
 private:
@@ -98,7 +102,7 @@ void TestFrmCountDown::viewportsOverDisplay() {
     frmMain w(p);
     const DialogRun run = RunDialog(w, "mnuTimeToCountDown", [&](QDialog &d) {
         auto *picture = d.findChild<QLabel *>("Picture2");
-        QCOMPARE(picture->pixmap().size(), ClockPicture::Size);
+        QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), ClockPicture::Size);
         QVERIFY(!picture->accessibleName().isEmpty());
         const QRect cells[] = {ClockPicture::TensCell, ClockPicture::UnitsCell};
         for (int i = 0; i < 2; ++i) {
@@ -110,12 +114,46 @@ void TestFrmCountDown::viewportsOverDisplay() {
             QCOMPARE(viewport->size(), QSize(29, 49));
             QCOMPARE(viewport->pos(), cells[i].topLeft());
             QVERIFY(ClockPicture::Display.contains(viewport->geometry()));
-            QCOMPARE(strip->pixmap().size(), QSize(299, 51));
+            QCOMPARE(strip->pixmap().deviceIndependentSize().toSize(), QSize(299, 51));
             QVERIFY(!viewport->accessibleName().isEmpty());
         }
         // The units viewport stands just right of the tens viewport.
         QVERIFY(d.findChild<QWidget *>("Picture1_1")->x() >
                 d.findChild<QWidget *>("Picture1_0")->geometry().right());
+    });
+    QVERIFY(run.opened);
+}
+
+void TestFrmCountDown::viewportShowsItsDigitCell_data() {
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("low");
+    QTest::newRow("defaults") << 3 << 0;
+    QTest::newRow("largest_last_cell") << 5 << 9;
+    QTest::newRow("zeros") << 0 << 0;
+}
+
+// What the operator sees through each viewport is the strip's cell for the digit, from its
+// top edge, on a screen of any pixel density (the suite also runs at twice the density).
+void TestFrmCountDown::viewportShowsItsDigitCell() {
+    QFETCH(int, high);
+    QFETCH(int, low);
+    ClockParameters p;
+    frmMain w(p);
+    p.CountDownHighDigit = std::int16_t(high);
+    p.CountDownLowDigit = std::int16_t(low);
+    const QImage strip = SvgPixmap(QStringLiteral(":/digit-strip.svg"))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = strip.devicePixelRatio();
+    const DialogRun run = RunDialog(w, "mnuTimeToCountDown", [&](QDialog &d) {
+        const int digits[] = {high, low};
+        for (int i = 0; i < 2; ++i) {
+            auto *viewport = d.findChild<QWidget *>(QStringLiteral("Picture1_%1").arg(i));
+            const QImage shown = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect cell(QPoint(qRound(30 * digits[i] * ratio), 0), viewport->size() * ratio);
+            QCOMPARE(shown.size(), cell.size());
+            QVERIFY2(shown == strip.copy(cell), qPrintable(QStringLiteral("viewport %1").arg(i)));
+        }
     });
     QVERIFY(run.opened);
 }
