@@ -35,6 +35,8 @@ private slots:
     void timeStartsSet_data();
     void timeStartsSet();
     void timeStartsCancel();
+    void timeStartsEnter_data();
+    void timeStartsEnter();
     void quitDuringPause();
     void portLostDuringPause();
 
@@ -265,6 +267,38 @@ void TestSendAll::timeStartsCancel() {
     QCOMPARE(int(p.TimeBetweenStartsSec), 30);
     QCOMPARE(action(w, "mnuTimeBetweenStarts")->text(), "Time Between Starts : 0:30");
     QCOMPARE(clock.read(1, 200), QByteArray());
+}
+
+void TestSendAll::timeStartsEnter_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QByteArray>("written");
+    // Enter presses Set, also from a step button; a focused Cancel takes the key itself.
+    QTest::newRow("as_opened") << QString() << BuildCommandFrame("TD0031");
+    QTest::newRow("plus_focused") << "Command13" << BuildCommandFrame("TD0031");
+    QTest::newRow("cancel_focused") << "Command1" << QByteArray();
+}
+
+void TestSendAll::timeStartsEnter() {
+    QFETCH(QString, focused);
+    QFETCH(QByteArray, written);
+    PtyClock clock;
+    ClockParameters p;
+    frmMain w(p);
+    ConnectCom1(w, clock.slavePath());
+    w.show();
+    bool closed = false;
+    withTimeStarts(w, [&](QWidget *d) {
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->findChild<QPushButton *>("Command13")->click(); // 00:31
+        if (!focused.isEmpty())
+            d->findChild<QPushButton *>(focused)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        closed = !d->isVisible();
+    });
+    QVERIFY(closed);
+    QCOMPARE(clock.read(written.size() + 1, 300), written);
+    QCOMPARE(int(p.TimeBetweenStartsSec), written.isEmpty() ? 30 : 31);
 }
 
 void TestSendAll::quitDuringPause() {
