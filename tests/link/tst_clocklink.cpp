@@ -1,6 +1,7 @@
 #include "clocklink.h"
 #include "ptyclock.h"
 #include "qserialfacility.h"
+#include "serialdevicecheck.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -18,6 +19,8 @@ class TestClockLink : public QObject {
 
 private slots:
     void defaultPortNames();
+    void ttyDrivers_data();
+    void ttyDrivers();
     void openErrors_data();
     void openErrors();
     void portInUse();
@@ -58,6 +61,31 @@ void TestClockLink::defaultPortNames() {
     QVERIFY(facility.deviceName(5).isEmpty());
 }
 
+// Only a device of a terminal driver is ever opened as a port.
+void TestClockLink::ttyDrivers_data() {
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("ttyS0") << 4u << 64u << true;
+    QTest::newRow("ttyUSB3") << 188u << 3u << true;
+    QTest::newRow("pts7") << 136u << 7u << true;
+    QTest::newRow("tty") << 5u << 0u << true;
+    QTest::newRow("virtual_console_not_serial_range") << 4u << 200u << false;
+    QTest::newRow("null") << 1u << 3u << false;
+    QTest::newRow("watchdog") << 10u << 130u << false;
+}
+
+void TestClockLink::ttyDrivers() {
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(bool, terminal);
+    const QByteArray drivers = "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+                               "serial               /dev/ttyS       4 64-111 serial\n"
+                               "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+                               "usbserial            /dev/ttyUSB   188 0-511 serial\n";
+    QCOMPARE(TtyDriversHold(drivers, major, minor), terminal);
+}
+
 void TestClockLink::openErrors_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("portNumber");
@@ -67,7 +95,8 @@ void TestClockLink::openErrors_data() {
     QTest::newRow("port_number_out_of_range") << "" << 5 << SerialError::NoSuchPort;
     QTest::newRow("regular_file_never_opened") << "FILE" << 1 << SerialError::NoSuchPort;
     QTest::newRow("directory") << "/tmp" << 1 << SerialError::NoSuchPort;
-    QTest::newRow("not_a_serial_line") << "/dev/null" << 1 << SerialError::SettingRefused;
+    // A character device that is no terminal is never opened.
+    QTest::newRow("not_a_terminal") << "/dev/null" << 1 << SerialError::NoSuchPort;
     // A device node with no line behind it answers the opening with an I/O error, like a
     // /dev/ttyS node without a UART: to the operator the port does not exist.
     QTest::newRow("node_without_line") << "LOCKED_PTY" << 1 << SerialError::NoSuchPort;

@@ -3,6 +3,7 @@
 #include "frmmain.h"
 #include "frmserialport.h"
 #include "ptyclock.h"
+#include "serialfacility.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,7 @@ private slots:
     void dialogAsDescribed();
     void connectEnablesMenusAndAnswersShow();
     void receiveBoxText();
+    void otherErrorNumberShown();
     void portStatusTexts_data();
     void portStatusTexts();
     void choosingChosenPortAgainReopens();
@@ -225,6 +227,33 @@ void TestConnection::receiveBoxText() {
     QTRY_COMPARE(box->toPlainText(), QStringLiteral("next"));
 }
 
+namespace {
+// No real port fails with a number of its own on demand; this one always does.
+class FailingFacility : public SerialFacility {
+public:
+    void setPortNumber(int n) override { m_n = n; }
+    int portNumber() const override { return m_n; }
+    void setPortPath(int, const QString &) override {}
+    int open() override { return 380; }
+    int close() override { return SerialError::None; }
+    bool isOpen() const override { return false; }
+    int write(const QByteArray &) override { return SerialError::NotOpen; }
+    QByteArray readAll() override { return {}; }
+
+private:
+    int m_n = 1;
+};
+} // namespace
+
+void TestConnection::otherErrorNumberShown() {
+    ClockLink link(new FailingFacility);
+    frmSerialPort d(link);
+    d.show();
+    choosePort(d, 2);
+    QCOMPARE(portStatus(d), QStringLiteral("> ERROR: 380 <"));
+    QCOMPARE(okButton(d)->text(), QStringLiteral("DISCONNECT"));
+}
+
 void TestConnection::portStatusTexts_data() {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("status");
@@ -232,8 +261,9 @@ void TestConnection::portStatusTexts_data() {
                              << ">ERR: NOT EXIST<";
     QTest::newRow("occupied") << "OCCUPIED"
                               << ">ERR: OCCUPIED<";
-    QTest::newRow("not_a_serial_line") << "/dev/null"
-                                       << "> ERROR: 8023 <";
+    // A character device that is no terminal is never opened.
+    QTest::newRow("not_a_terminal") << "/dev/null"
+                                    << ">ERR: NOT EXIST<";
 }
 
 void TestConnection::portStatusTexts() {
