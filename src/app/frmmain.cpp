@@ -1,6 +1,7 @@
 #include "frmmain.h"
 #include "ui_frmmain.h"
 
+#include "boxtext.h"
 #include "clocklink.h"
 #include "commandframe.h"
 #include "frmabout.h"
@@ -200,8 +201,14 @@ void frmMain::clockTextReceived(const QString &text) {
         m_boxFlush->start();
 }
 
+namespace {
+// Received lines per paragraph of the box's document (see WithSoftLineBreaks).
+constexpr int LinesPerParagraph = 64;
+} // namespace
+
 void frmMain::boxFlushTimeout() {
-    m_ui->txtRecBuf->insertPlainText(m_pendingText);
+    m_ui->txtRecBuf->insertPlainText(
+        WithSoftLineBreaks(m_pendingText, m_linesInParagraph, LinesPerParagraph));
     m_pendingText.clear();
     trimReceiveBox();
     m_ui->txtRecBuf->ensureCursorVisible();

@@ -95,5 +95,6 @@ private:
     // Received text waiting for the receive box: a flood arrives in chunks of a few KiB, and
     // the box takes them far faster together than one by one.
     QString m_pendingText;
+    int m_linesInParagraph = 0;
     QTimer *m_boxFlush = nullptr;
 };

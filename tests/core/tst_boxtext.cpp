@@ -1,0 +1,51 @@
+#include "boxtext.h"
+
+#include <QTest>
+
+class TestBoxText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineEnds_data();
+    void lineEnds();
+    void paragraphEveryNLinesAcrossCalls();
+};
+
+void TestBoxText::lineEnds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    const QString ls(QChar::LineSeparator);
+    QTest::newRow("cr_lf_is_one_end") << "A\r\nB"
+                                      << "A" + ls + "B";
+    QTest::newRow("cr_lf_lf_leaves_empty_line") << "A\r\n\nB"
+                                                << "A" + ls + ls + "B";
+    QTest::newRow("lone_lf") << "A\nB"
+                             << "A" + ls + "B";
+    QTest::newRow("lone_cr") << "A\rB"
+                             << "A" + ls + "B";
+    QTest::newRow("ends_with_cr_lf") << "START  1\r\n"
+                                     << "START  1" + ls;
+    QTest::newRow("no_line_end") << "\xe9t\xe9"
+                                 << "\xe9t\xe9";
+}
+
+void TestBoxText::lineEnds() {
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    int lines = 0;
+    QCOMPARE(WithSoftLineBreaks(text, lines, 64), stored);
+}
+
+void TestBoxText::paragraphEveryNLinesAcrossCalls() {
+    // The count goes on from one received batch to the next.
+    int lines = 0;
+    QString stored = WithSoftLineBreaks("1\r\n2\r\n", lines, 3);
+    stored += WithSoftLineBreaks("3\r\n4\r\n5\r\n6\r\n", lines, 3);
+    const QChar ls(QChar::LineSeparator);
+    const QChar ps(QChar::ParagraphSeparator);
+    QCOMPARE(stored, QString("1") + ls + "2" + ls + "3" + ps + "4" + ls + "5" + ls + "6" + ps);
+    QCOMPARE(lines, 0);
+}
+
+QTEST_APPLESS_MAIN(TestBoxText)
+#include "tst_boxtext.moc"
