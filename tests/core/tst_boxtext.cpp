@@ -25,8 +25,8 @@ void TestBoxText::lineEnds_data() {
                              << "A" + ls + "B";
     QTest::newRow("ends_with_cr_lf") << "START  1\r\n"
                                      << "START  1" + ls;
-    QTest::newRow("no_line_end") << "\xe9t\xe9"
-                                 << "\xe9t\xe9";
+    QTest::newRow("no_line_end") << "START  27"
+                                 << "START  27";
 }
 
 void TestBoxText::lineEnds() {
