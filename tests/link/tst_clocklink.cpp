@@ -1,4 +1,5 @@
 #include "clocklink.h"
+#include "processcpu.h"
 #include "ptyclock.h"
 #include "qserialfacility.h"
 #include "serialdevicecheck.h"
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 // The clock link over a real QSerialPort on a pseudo-terminal; the test is the clock.
 class TestClockLink : public QObject {
@@ -42,12 +41,6 @@ private:
             return false;
         link.setMonitorEnabled(true);
         return true;
-    }
-    static double cpuSeconds() {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
 };
 
@@ -260,9 +253,9 @@ void TestClockLink::portLostOnceWithoutBusyLoop() {
     QVERIFY(!link.isPortOpen());
     QVERIFY(!link.isMonitorEnabled());
 
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds();
     QTest::qWait(1000);
-    const double cpuUsed = cpuSeconds() - cpuBefore;
+    const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
     QCOMPARE(lostSpy.size(), 1);
     QCOMPARE(textSpy.size(), 0);
     // A port left open repeats its error on every pass of the event loop: a whole core.

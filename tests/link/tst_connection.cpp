@@ -2,6 +2,7 @@
 #include "clockparameters.h"
 #include "frmmain.h"
 #include "frmserialport.h"
+#include "processcpu.h"
 #include "ptyclock.h"
 #include "serialfacility.h"
 
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <sys/resource.h>
 #include <thread>
 
 // The port dialog, the status label and the receive box of the real main window, over a
@@ -106,12 +106,6 @@ private:
         const bool save = w.findChild<QAction *>(QStringLiteral("mnuSaveParams"))->isEnabled();
         Q_ASSERT(all == !none && save == all); // switched together
         return all;
-    }
-    static double cpuSeconds() {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
 };
 
@@ -393,9 +387,9 @@ void TestConnection::portLostReportedOnce() {
     QVERIFY(!clockMenusEnabled(w));
     QVERIFY(!w.isPortOpen());
     w.ResetCommandStatus();
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = ProcessCpuSeconds();
     QTest::qWait(1000);
-    const double cpuUsed = cpuSeconds() - cpuBefore;
+    const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
     QCOMPARE(lost.size(), 1);
     QVERIFY(statusLabel(w)->text().isEmpty()); // no second report
     QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("CPU %1 s").arg(cpuUsed)));
