@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 // Where things lie on ":/clock-front.svg", in the picture's own pixels. The dialogs paint the
@@ -16,6 +17,13 @@ inline constexpr QSize Size{276, 200};
 // The disk light: a round lamp in the middle of the dial.
 inline constexpr QPointF DiskCentre{138.0, 65.0};
 inline constexpr qreal DiskRadius = 27.0;
+
+// The square the lamp fills.
+inline QRect DiskBounds() {
+    return QRectF(DiskCentre - QPointF(DiskRadius, DiskRadius),
+                  QSizeF(2 * DiskRadius, 2 * DiskRadius))
+        .toRect();
+}
 
 // The black window of the two-digit countdown display.
 inline constexpr QRect Display{101, 130, 74, 59};

@@ -23,10 +23,7 @@ frmAcoustic::frmAcoustic(frmMain &owner)
     m_ui->Picture1->setFixedSize(ClockPicture::Size);
     // The beeper has nothing to do with the light or the display: one black rectangle hides
     // both, from the top of the lamp to the bottom of the display window.
-    const QRect lamp(QPoint(int(ClockPicture::DiskCentre.x() - ClockPicture::DiskRadius),
-                            int(ClockPicture::DiskCentre.y() - ClockPicture::DiskRadius)),
-                     QSize(int(2 * ClockPicture::DiskRadius), int(2 * ClockPicture::DiskRadius)));
-    m_ui->Shape1->setGeometry(lamp.united(ClockPicture::Display));
+    m_ui->Shape1->setGeometry(ClockPicture::DiskBounds().united(ClockPicture::Display));
     m_ui->Shape1->setFillColour(Qt::black);
     m_ui->Image1->setPixmap(SvgPixmap(QStringLiteral(":/loudspeaker.svg")));
     m_ui->txtSec->setFont(FixedPitchFont(27.75, true));

@@ -23,9 +23,7 @@ frmDisk::frmDisk(frmMain &owner)
     m_ui->Picture1->setFixedSize(ClockPicture::Size);
     // The marker covers the lamp exactly and the rectangle the whole display window, wherever
     // the drawing puts them.
-    const QPointF c = ClockPicture::DiskCentre;
-    const qreal r = ClockPicture::DiskRadius;
-    m_ui->shaDisk->setGeometry(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r).toRect());
+    m_ui->shaDisk->setGeometry(ClockPicture::DiskBounds());
     m_ui->shaDisk->setForm(FilledShape::Form::Circle);
     m_ui->shaDisk->setFillColour(QColor(255, 0, 0));
     m_ui->Shape1->setGeometry(ClockPicture::Display);
