@@ -10,6 +10,7 @@
 
 #include "clocklink.h"
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "frmmain.h"
 #include "pollingmonitor.h"
 #include "ptyclock.h"
@@ -42,8 +43,8 @@ namespace {
 // the polling one.
 struct Connected {
     PtyClock clock;
-    ClockParameters params;
-    frmMain window{params};
+    ClockSession session;
+    frmMain window(session);
     ClockLink *link = nullptr;
     QLabel *status = nullptr;
     QPlainTextEdit *box = nullptr;
@@ -52,7 +53,7 @@ struct Connected {
     explicit Connected(bool polling) {
         window.setComPortPath(1, clock.slavePath());
         window.show();
-        link = window.findChild<ClockLink *>();
+        link = &session.link();
         status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
         box = window.findChild<QPlainTextEdit *>(QStringLiteral("txtRecBuf"));
         link->facility().setPortNumber(1);

@@ -3,6 +3,7 @@
 // far end answers every frame with ACK as soon as its ETX arrives, and times seven pauses'
 // worth of bare 1 ms sleeps (7 x 50) on the same machine in the same run.
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "commandframe.h"
 #include "connectcom1.h"
 #include "frmmain.h"
@@ -44,8 +45,8 @@ int main(int argc, char *argv[]) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
 
     PtyClock clock;
-    ClockParameters params;
-    frmMain window(params);
+    ClockSession session;
+    frmMain window(session);
     ConnectCom1(window, clock.slavePath());
     if (!window.isPortOpen()) {
         std::fprintf(stderr, "could not open the pseudo-terminal\n");

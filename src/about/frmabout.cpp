@@ -4,6 +4,7 @@
 #include "svgpicture.h"
 
 #include "aboutanimation.h"
+#include "startclockversion.h"
 #include "widgetfonts.h"
 
 #include <QPixmap>
@@ -39,6 +40,7 @@ frmAbout::frmAbout(QWidget *parent)
     versionFont.setPointSizeF(8.25);
     versionFont.setBold(true);
     m_ui->Label2->setFont(versionFont);
+    m_ui->Label2->setText(QStringLiteral("V- " STARTCLOCK_VERSION_TEXT));
     m_ui->message->setFont(FixedPitchFont(8.25));
     m_ui->message->adjustSize();
     m_ui->message->move(0, 0);

@@ -1,9 +1,9 @@
 #include "frmmain.h"
 #include "ui_frmmain.h"
 
-#include "boxtext.h"
 #include "clocklink.h"
-#include "commandframe.h"
+#include "clocksession.h"
+#include "countdownpointer.h"
 #include "frmabout.h"
 #include "frmacoustic.h"
 #include "frmcountdown.h"
@@ -14,8 +14,7 @@
 #include "frmtimestarts.h"
 #include "labelcolour.h"
 #include "menusummary.h"
-#include "sendall.h"
-#include "serialfacility.h"
+#include "receivebox.h"
 #include "svgpicture.h"
 #include "widgetfonts.h"
 
@@ -24,16 +23,13 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTimer>
 
-frmMain::frmMain(ClockParameters &params, QWidget *parent)
+frmMain::frmMain(ClockSession &session, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint)
     , m_ui(new Ui::frmMain)
-    , m_params(params) {
+    , m_session(session) {
     m_ui->setupUi(this);
     // Designer leaves separators unnamed; the File menu's two go by their names like any item.
     QList<QAction *> separators;
@@ -55,8 +51,7 @@ frmMain::frmMain(ClockParameters &params, QWidget *parent)
         QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 2px 4px; }"));
     // The client area is fixed; the menu bar comes on top of it, as the window grows by it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    m_link = new ClockLink(this);
-    connectLink();
+    connectSession();
     connectMenus();
     load();
 }
@@ -65,11 +60,10 @@ frmMain::~frmMain() {
     delete m_ui;
 }
 
+// The session has set the start-up values and a clock that is not GPS-controlled.
 void frmMain::load() {
     setClockMenusEnabled(false);
-    SetStartUpValues(m_params);
     RefreshMenuSummary();
-    m_params.ClockIsGps = false;
     ResetCommandStatus();
 }
 
@@ -110,7 +104,7 @@ void frmMain::setClockMenusEnabled(bool enabled) {
 }
 
 void frmMain::RefreshMenuSummary() {
-    for (const SummaryCaption &entry : MenuSummaryCaptions(m_params)) {
+    for (const SummaryCaption &entry : MenuSummaryCaptions(m_session.parameters())) {
         QAction *action = nullptr;
         switch (entry.item) {
         case SummaryItem::TimeBetweenStarts:
@@ -148,109 +142,82 @@ void frmMain::setStatusCaption(const QString &caption) {
     m_ui->lblStatus->setText(caption);
 }
 
-void frmMain::SendClockCommand(const QString &commandText) {
-    // A failed write has put its own report into the status label; that one stays.
-    if (m_link->sendCommand(commandText))
-        setStatusCaption(QString());
-}
-
 void frmMain::setComPortPath(int comNumber, const QString &devicePath) {
-    m_link->facility().setPortPath(comNumber, devicePath);
+    m_session.setComPortPath(comNumber, devicePath);
 }
 
-namespace {
-// Text reaches the receive box at most this late; the status label is not delayed.
-constexpr int BoxFlushMs = 10;
-} // namespace
-
-void frmMain::connectLink() {
-    m_boxFlush = new QTimer(this);
-    m_boxFlush->setSingleShot(true);
-    m_boxFlush->setInterval(BoxFlushMs);
-    connect(m_boxFlush, &QTimer::timeout, this, &frmMain::boxFlushTimeout);
-    connect(m_link, &ClockLink::ackReceived, this, &frmMain::clockAckReceived);
-    connect(m_link, &ClockLink::nakReceived, this, &frmMain::clockNakReceived);
-    connect(m_link, &ClockLink::answerTimedOut, this, &frmMain::timer2Timeout);
-    connect(m_link, &ClockLink::textReceived, this, &frmMain::clockTextReceived);
-    connect(m_link, &ClockLink::portLost, this, &frmMain::clockPortLost);
-    connect(m_link, &ClockLink::writeFailed, this, &frmMain::clockWriteFailed);
+void frmMain::connectSession() {
+    connect(&m_session, &ClockSession::statusChanged, this, &frmMain::sessionStatusChanged);
+    connect(&m_session, &ClockSession::textReceived, m_ui->txtRecBuf, &ReceiveBox::appendReceived);
+    connect(&m_session, &ClockSession::portLost, this, &frmMain::sessionPortLost);
+    connect(&m_session, &ClockSession::sendAllStarted, this, &frmMain::sendAllStarted);
+    connect(&m_session, &ClockSession::sendAllStep, this, &frmMain::sendAllStep);
+    connect(&m_session, &ClockSession::sendAllEnded, this, &frmMain::sendAllEnded);
 }
 
-void frmMain::showStatus(const QString &caption, const QColor &colour) {
-    setStatusCaption(caption);
-    SetLabelBackColour(m_ui->lblStatus, colour);
-}
-
-void frmMain::clockAckReceived() {
-    showStatus(QStringLiteral(" >> ACK <<"), StatusColour::Ack);
-}
-
-void frmMain::clockNakReceived() {
-    showStatus(QStringLiteral(" >> NACK <<"), StatusColour::Nack);
-}
-
-void frmMain::timer2Timeout() {
-    showStatus(QStringLiteral(" >> TIMEOUT <<"), StatusColour::Timeout);
-}
-
-// At the caret, replacing any selection; the end stays in view while the caret is there.
-void frmMain::clockTextReceived(const QString &text) {
-    // Even an empty text replaces the selection, so a pending flush is what counts, not text.
-    m_pendingText += text;
-    if (!m_boxFlush->isActive())
-        m_boxFlush->start();
-}
-
-namespace {
-// Received lines per paragraph of the box's document (see WithSoftLineBreaks).
-constexpr int LinesPerParagraph = 64;
-} // namespace
-
-void frmMain::boxFlushTimeout() {
-    m_ui->txtRecBuf->insertPlainText(
-        WithSoftLineBreaks(m_pendingText, m_linesInParagraph, LinesPerParagraph));
-    m_pendingText.clear();
-    trimReceiveBox();
-    m_ui->txtRecBuf->ensureCursorVisible();
-}
-
-// A clock (or a faulty line) that never stops talking must not fill the memory: past the
-// limit the oldest whole lines go, cut back to three quarters of it so that trimming is rare.
-void frmMain::trimReceiveBox() {
-    QTextDocument *document = m_ui->txtRecBuf->document();
-    const qsizetype count = document->characterCount();
-    if (count <= m_receiveBoxLimit)
-        return;
-    const qsizetype cut = count - m_receiveBoxLimit * 3 / 4;
-    qsizetype end = document->findBlock(static_cast<int>(cut)).position();
-    if (count - end > m_receiveBoxLimit)
-        end = cut; // one endless line: cut inside it
-    QTextCursor cursor(document);
-    cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+void frmMain::sessionStatusChanged(CommandStatus status) {
+    setStatusCaption(StatusCaption(status));
+    switch (status) {
+    case CommandStatus::Sent:
+        break; // the colour stays as the last reset or answer left it
+    case CommandStatus::Neutral:
+        SetLabelBackColour(m_ui->lblStatus, StatusColour::Neutral);
+        break;
+    case CommandStatus::Ack:
+        SetLabelBackColour(m_ui->lblStatus, StatusColour::Ack);
+        break;
+    case CommandStatus::Timeout:
+        SetLabelBackColour(m_ui->lblStatus, StatusColour::Timeout);
+        break;
+    case CommandStatus::Nack:
+    case CommandStatus::PortLost:
+    case CommandStatus::WriteFailed:
+        SetLabelBackColour(m_ui->lblStatus, StatusColour::Nack);
+        break;
+    }
 }
 
 // The port is closed already; the clock menus must not offer commands that cannot go out.
-void frmMain::clockPortLost() {
+void frmMain::sessionPortLost() {
     setClockMenusEnabled(false);
-    showStatus(QStringLiteral(" >> PORT LOST <<"), StatusColour::Nack);
 }
 
-void frmMain::clockWriteFailed() {
-    showStatus(QStringLiteral(" >> WRITE FAILED <<"), StatusColour::Nack);
+// Each sequence pushes its own pointer and pops it at its end: one started inside another's
+// pause runs whole, and the outer one's digit comes back after it.
+void frmMain::sendAllStarted() {
+    m_pointerPending = true;
 }
 
+void frmMain::sendAllStep(int digit) {
+    const QCursor pointer =
+        digit == ClockSession::ClosingStep ? QCursor(Qt::WaitCursor) : CountdownPointer(digit);
+    if (m_pointerPending) {
+        ScreenPointer::begin(pointer);
+        m_pointerPending = false;
+    } else {
+        ScreenPointer::change(pointer);
+    }
+}
+
+void frmMain::sendAllEnded() {
+    if (m_pointerPending)
+        m_pointerPending = false; // ended before its first step: nothing was pushed
+    else
+        ScreenPointer::end();
+}
+
+// A send-all waiting in a pause writes nothing more once the window is closing.
 void frmMain::closeEvent(QCloseEvent *event) {
-    m_closing = true;
+    m_session.stop();
     QMainWindow::closeEvent(event);
 }
 
 bool frmMain::isPortOpen() const {
-    return m_link->isPortOpen();
+    return m_session.isPortOpen();
 }
 
 void frmMain::cmdClearClicked() {
-    m_ui->txtRecBuf->clear();
+    m_ui->txtRecBuf->clearReceived();
 }
 
 void frmMain::mnuQuitClicked() {
@@ -264,95 +231,129 @@ void frmMain::mnuAboutClicked() {
 }
 
 void frmMain::mnuConnectedClicked() {
-    frmSerialPort dialog(*m_link, this);
+    ClockLink &link = m_session.link();
+    frmSerialPort dialog(link, this);
     if (dialog.exec() == QDialog::Accepted) {
         setStatusCaption(QString());
         // A port lost while the dialog was still open cannot be connected.
-        const bool connected = dialog.connectChosen() && m_link->isPortOpen();
+        const bool connected = dialog.connectChosen() && link.isPortOpen();
         setClockMenusEnabled(connected);
-        m_link->setMonitorEnabled(connected);
-    } else if (!m_link->isPortOpen()) {
+        link.setMonitorEnabled(connected);
+    } else if (!link.isPortOpen()) {
         // Closed without its button after a choice that left no port open.
         setClockMenusEnabled(false);
     }
 }
 
 void frmMain::mnuSaveParamsClicked() {
-    RunSendAllSequence(*this);
+    m_session.sendAll();
 }
 
 // The action flips its own check mark before it reports the click, so `checked` is already
 // the new state: checked announces a running race.
 void frmMain::mnuRaceIsRunningClicked(bool checked) {
-    ResetCommandStatus();
-    SendClockCommand(CommandRacing(checked));
+    m_session.setRacing(checked);
 }
 
 void frmMain::mnuGetStartTimesClicked() {
-    ResetCommandStatus();
-    SendClockCommand(CommandGetStartTimes());
+    m_session.getStartTimes();
 }
 
+void frmMain::showValueStored() {
+    setStatusCaption(QStringLiteral("SETTED"));
+    RefreshMenuSummary();
+}
+
+// Set writes TD while the dialog is still open; the clock's answer shows once it has gone.
 void frmMain::mnuTimeBetweenStartsClicked() {
     ResetCommandStatus();
-    frmTimeStarts dialog(*this);
-    dialog.exec();
+    const ClockParameters &p = m_session.parameters();
+    frmTimeStarts dialog(p.TimeBetweenStartsMin, p.TimeBetweenStartsSec, this);
+    connect(&dialog, &frmTimeStarts::setClicked, &m_session, &ClockSession::sendTimeBetweenStarts);
+    if (dialog.exec() == QDialog::Accepted)
+        RefreshMenuSummary();
 }
 
-// The disk items store their colour before the dialog exists: its load step reads it.
-void frmMain::openDiskDialog(const QString &colourName, const QColor &marker) {
+void frmMain::openDiskDialog(DiskColour colour) {
     ResetCommandStatus();
-    m_params.DiskColorToSet = colourName;
-    frmDisk dialog(*this);
-    dialog.setDiskMarkerColour(marker);
-    dialog.exec();
+    ClockParameters &p = m_session.parameters();
+    p.DiskColorToSet = colour;
+    std::int16_t &stored = colour == DiskColour::Red      ? p.DiskRedSec
+                           : colour == DiskColour::Yellow ? p.DiskYellowSec
+                                                          : p.DiskGreenSec;
+    frmDisk dialog(colour, stored, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    stored = dialog.seconds();
+    showValueStored();
 }
 
 void frmMain::mnuDiskRedClicked() {
-    openDiskDialog(QStringLiteral("RED"), QColor(255, 0, 0));
+    openDiskDialog(DiskColour::Red);
 }
 
 void frmMain::mnuDiskGreenClicked() {
-    openDiskDialog(QStringLiteral("GREEN"), QColor(0, 255, 0));
+    openDiskDialog(DiskColour::Green);
 }
 
 void frmMain::mnuDiskYellowClicked() {
-    openDiskDialog(QStringLiteral("YELLOW"), QColor(255, 255, 0));
+    openDiskDialog(DiskColour::Yellow);
 }
 
+// Each digit is stored as soon as a button changes it: Cancel keeps what was stepped to.
 void frmMain::mnuTimeToCountDownClicked() {
     ResetCommandStatus();
-    frmCountDown dialog(*this);
-    dialog.exec();
+    ClockParameters &p = m_session.parameters();
+    frmCountDown dialog(p.CountDownHighDigit, p.CountDownLowDigit, this);
+    connect(&dialog, &frmCountDown::digitsChanged, this,
+            [&p](std::int16_t high, std::int16_t low) {
+                p.CountDownHighDigit = high;
+                p.CountDownLowDigit = low;
+            });
+    if (dialog.exec() == QDialog::Accepted)
+        showValueStored();
 }
 
-// The beep items store their mode before the dialog exists (its load step reads it) and
-// caption it once it is there.
-void frmMain::openAcousticDialog(const QString &mode, const QString &caption) {
+// The caption is set once the dialog has loaded its value.
+void frmMain::openAcousticDialog(BeepKind kind, const QString &caption) {
     ResetCommandStatus();
-    m_params.AcousticMode = mode;
-    frmAcoustic dialog(*this);
+    ClockParameters &p = m_session.parameters();
+    p.AcousticMode = kind;
+    std::int16_t &stored = kind == BeepKind::Continuous ? p.ContinuousBeepSec : p.SingleBeepSec;
+    frmAcoustic dialog(stored, this);
     dialog.setWindowTitle(caption);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    stored = dialog.seconds();
+    showValueStored();
 }
 
 void frmMain::mnuContinuousBeepClicked() {
-    openAcousticDialog(QStringLiteral("CONTINUOUS"),
-                       QStringLiteral("Set Continuous Acoustic signal"));
+    openAcousticDialog(BeepKind::Continuous, QStringLiteral("Set Continuous Acoustic signal"));
 }
 
 void frmMain::mnuSingleBeepClicked() {
-    openAcousticDialog(QStringLiteral("SINGLE"), QStringLiteral("Set Single Acoustic signal"));
+    openAcousticDialog(BeepKind::Single, QStringLiteral("Set Single Acoustic signal"));
 }
 
+// The precision is not part of the menu summary: nothing to refresh, and no "SETTED".
 void frmMain::mnuMeasurePrecisionClicked() {
     ResetCommandStatus();
-    frmPrecision dialog(*this);
-    dialog.exec();
+    ClockParameters &p = m_session.parameters();
+    frmPrecision dialog(p.PrecisionCode, this);
+    if (dialog.exec() == QDialog::Accepted)
+        p.PrecisionCode = dialog.precisionCode();
 }
 
+// Clearing the box switches GPS off at once, even when the dialog is then cancelled.
 void frmMain::mnuGPSCorrectionClicked() {
     ResetCommandStatus();
-    frmTime dialog(*this);
-    dialog.exec();
+    ClockParameters &p = m_session.parameters();
+    frmTime dialog(p.ClockIsGps, p.GmtOffsetHours, this);
+    connect(&dialog, &frmTime::gpsSwitchedOff, this, [&p] { p.ClockIsGps = false; });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    p.ClockIsGps = true;
+    p.GmtOffsetHours = dialog.gmtOffsetHours();
+    RefreshMenuSummary();
 }

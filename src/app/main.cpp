@@ -1,5 +1,6 @@
-#include "clockparameters.h"
+#include "clocksession.h"
 #include "frmmain.h"
+#include "startclockversion.h"
 #include "terminationsignals.h"
 #include "widgetfonts.h"
 #ifdef STARTCLOCK_HAVE_SIMULATOR
@@ -17,7 +18,7 @@
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("startclock-controller"));
-    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+    QApplication::setApplicationVersion(QStringLiteral(STARTCLOCK_VERSION_TEXT));
     QApplication::setFont(ProgramFont());
 
     QCommandLineParser parser;
@@ -44,7 +45,7 @@ int main(int argc, char *argv[]) {
     parser.process(app);
 
 #ifdef STARTCLOCK_HAVE_SIMULATOR
-    // Created before the window so that it outlives the window's port on the way out.
+    // Created before the session so that it outlives the session's port on the way out.
     std::unique_ptr<SimulatedClock> simulatedClock;
     if (parser.isSet(simulateOption)) {
         simulatedClock = std::make_unique<SimulatedClock>();
@@ -58,16 +59,16 @@ int main(int argc, char *argv[]) {
     }
 #endif
 
-    ClockParameters params;
-    frmMain window(params);
+    ClockSession session;
     for (int n = 1; n <= 4; ++n) {
         if (parser.isSet(comOptions.at(n - 1)))
-            window.setComPortPath(n, parser.value(comOptions.at(n - 1)));
+            session.setComPortPath(n, parser.value(comOptions.at(n - 1)));
     }
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     if (simulatedClock)
-        window.setComPortPath(1, simulatedClock->devicePath());
+        session.setComPortPath(1, simulatedClock->devicePath());
 #endif
+    frmMain window(session);
     window.adjustSize();
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));

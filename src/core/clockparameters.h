@@ -1,11 +1,21 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 
+// Which of the three disk times the disk dialog edits.
+enum class DiskColour { None, Red, Yellow, Green };
+// Which of the two beep times the acoustic dialog edits.
+enum class BeepKind { None, Single, Continuous };
+
+// Ranges the dialogs keep their values in.
+inline constexpr int MaxTimeBetweenStartsMinutes = 30;
+inline constexpr int MaxTimeBetweenStartsSeconds = 59;
+inline constexpr int MaxCountDownHighDigit = 5;
+inline constexpr int MaxCountDownLowDigit = 9;
+
 // The one parameter set of a run: what the dialogs edit and what "Send parameters to Clock"
-// writes. Plain fields on purpose: every window reads and writes them directly, and nothing
-// checks them again before they go to the clock (the editors keep them in range).
+// writes. Plain fields on purpose; nothing checks them again before they go to the clock (the
+// editors and the command line keep them in range).
 // Fields that are not among the start-up values start at zero or empty.
 struct ClockParameters {
     std::int16_t TimeBetweenStartsMin = 0;
@@ -13,8 +23,8 @@ struct ClockParameters {
     std::int16_t DiskGreenSec = 0;
     std::int16_t DiskRedSec = 0;
     std::int16_t DiskYellowSec = 0;
-    QString DiskColorToSet; // "RED", "GREEN" or "YELLOW": which time the disk dialog edits
-    QString AcousticMode;   // "SINGLE" or "CONTINUOUS": which time the acoustic dialog edits
+    DiskColour DiskColorToSet = DiskColour::None; // the disk item chosen last
+    BeepKind AcousticMode = BeepKind::None;       // the beep item chosen last
     std::int16_t CountDownLowDigit = 0;
     std::int16_t CountDownHighDigit = 0;
     std::int16_t SingleBeepSec = 0;
@@ -25,6 +35,6 @@ struct ClockParameters {
     bool ClockIsGps = false;
 };
 
-// The values the main window starts from; GmtOffsetHours, the GPS flag and the two choice
-// strings are not among them.
+// The values a session starts from; GmtOffsetHours, the GPS flag and the two choices are not
+// among them.
 void SetStartUpValues(ClockParameters &params);

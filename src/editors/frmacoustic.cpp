@@ -3,9 +3,7 @@
 
 #include "svgpicture.h"
 
-#include "clockparameters.h"
 #include "clockpicture.h"
-#include "frmmain.h"
 #include "numbertext.h"
 #include "secondsentry.h"
 #include "systembeep.h"
@@ -13,10 +11,10 @@
 
 #include <QPixmap>
 
-frmAcoustic::frmAcoustic(frmMain &owner)
-    : QDialog(&owner)
+frmAcoustic::frmAcoustic(std::int16_t seconds, QWidget *parent)
+    : QDialog(parent)
     , m_ui(new Ui::frmAcoustic)
-    , m_owner(owner) {
+    , m_seconds(seconds) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
@@ -30,18 +28,11 @@ frmAcoustic::frmAcoustic(frmMain &owner)
 
     connect(m_ui->cmdSet, &QPushButton::clicked, this, &frmAcoustic::cmdSetClicked);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    load();
+    m_ui->txtSec->setText(TwoDigitDisplay(QString::number(m_seconds)));
 }
 
 frmAcoustic::~frmAcoustic() {
     delete m_ui;
-}
-
-void frmAcoustic::load() {
-    const ClockParameters &p = m_owner.parameters();
-    const std::int16_t seconds =
-        p.AcousticMode == QLatin1String("CONTINUOUS") ? p.ContinuousBeepSec : p.SingleBeepSec;
-    m_ui->txtSec->setText(TwoDigitDisplay(QString::number(seconds)));
 }
 
 void frmAcoustic::cmdSetClicked() {
@@ -51,12 +42,6 @@ void frmAcoustic::cmdSetClicked() {
         SystemBeep();
         return;
     }
-    ClockParameters &p = m_owner.parameters();
-    if (p.AcousticMode == QLatin1String("SINGLE"))
-        p.SingleBeepSec = *seconds;
-    else
-        p.ContinuousBeepSec = *seconds;
-    m_owner.setStatusCaption(QStringLiteral("SETTED"));
-    m_owner.RefreshMenuSummary();
+    m_seconds = *seconds;
     accept();
 }

@@ -2,26 +2,27 @@
 
 #include <QDialog>
 
-class frmMain;
+#include <cstdint>
 
 namespace Ui {
 class frmAcoustic;
 }
 
-// One of the two beep times (single or continuous, as the menu item chose in AcousticMode),
-// checked, stored and reported as "SETTED". Sends nothing.
+// One of the two beep times (single or continuous; the opener captions the dialog), shown as
+// stored and checked when Set is pressed; seconds() holds the accepted value once the dialog
+// has been accepted. Sends nothing.
 class frmAcoustic : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmAcoustic(frmMain &owner);
+    explicit frmAcoustic(std::int16_t seconds, QWidget *parent = nullptr);
     ~frmAcoustic() override;
 
-private:
-    void load();
+    std::int16_t seconds() const { return m_seconds; }
 
+private:
     void cmdSetClicked();
 
     Ui::frmAcoustic *m_ui;
-    frmMain &m_owner;
+    std::int16_t m_seconds;
 };

@@ -5,14 +5,14 @@
 
 #include "clockparameters.h"
 #include "clockpicture.h"
-#include "frmmain.h"
 
 #include <QPixmap>
 
-frmCountDown::frmCountDown(frmMain &owner)
-    : QDialog(&owner)
+frmCountDown::frmCountDown(std::int16_t highDigit, std::int16_t lowDigit, QWidget *parent)
+    : QDialog(parent)
     , m_ui(new Ui::frmCountDown)
-    , m_owner(owner) {
+    , m_high(highDigit)
+    , m_low(lowDigit) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->Picture2->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
@@ -34,19 +34,14 @@ frmCountDown::frmCountDown(frmMain &owner)
     connect(m_ui->cmdDownH, &QPushButton::clicked, this, &frmCountDown::cmdDownHClicked);
     connect(m_ui->cmdUpL, &QPushButton::clicked, this, &frmCountDown::cmdUpLClicked);
     connect(m_ui->cmdDownL, &QPushButton::clicked, this, &frmCountDown::cmdDownLClicked);
-    connect(m_ui->cmdSet, &QPushButton::clicked, this, &frmCountDown::cmdSetClicked);
+    connect(m_ui->cmdSet, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    load();
+    showDigit(0, m_high);
+    showDigit(1, m_low);
 }
 
 frmCountDown::~frmCountDown() {
     delete m_ui;
-}
-
-void frmCountDown::load() {
-    const ClockParameters &p = m_owner.parameters();
-    showDigit(0, p.CountDownHighDigit);
-    showDigit(1, p.CountDownLowDigit);
 }
 
 void frmCountDown::showDigit(int index, int digit) {
@@ -55,33 +50,28 @@ void frmCountDown::showDigit(int index, int digit) {
     strip->setAccessibleName(QString::number(digit));
 }
 
-// The stored digit changes at once; at its limit the click does nothing. No carry.
+// The digit changes and is handed on at once; at its limit the click does nothing. No carry.
 void frmCountDown::step(std::int16_t &digit, int index, int delta, int highest) {
     const int next = digit + delta;
     if (next < 0 || next > highest)
         return;
     digit = static_cast<std::int16_t>(next);
     showDigit(index, digit);
+    emit digitsChanged(m_high, m_low);
 }
 
 void frmCountDown::cmdUpHClicked() {
-    step(m_owner.parameters().CountDownHighDigit, 0, +1, 5);
+    step(m_high, 0, +1, MaxCountDownHighDigit);
 }
 
 void frmCountDown::cmdDownHClicked() {
-    step(m_owner.parameters().CountDownHighDigit, 0, -1, 5);
+    step(m_high, 0, -1, MaxCountDownHighDigit);
 }
 
 void frmCountDown::cmdUpLClicked() {
-    step(m_owner.parameters().CountDownLowDigit, 1, +1, 9);
+    step(m_low, 1, +1, MaxCountDownLowDigit);
 }
 
 void frmCountDown::cmdDownLClicked() {
-    step(m_owner.parameters().CountDownLowDigit, 1, -1, 9);
-}
-
-void frmCountDown::cmdSetClicked() {
-    m_owner.setStatusCaption(QStringLiteral("SETTED"));
-    m_owner.RefreshMenuSummary();
-    accept();
+    step(m_low, 1, -1, MaxCountDownLowDigit);
 }

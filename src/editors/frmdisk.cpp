@@ -5,7 +5,6 @@
 
 #include "clockparameters.h"
 #include "clockpicture.h"
-#include "frmmain.h"
 #include "numbertext.h"
 #include "secondsentry.h"
 #include "systembeep.h"
@@ -13,10 +12,10 @@
 
 #include <QPixmap>
 
-frmDisk::frmDisk(frmMain &owner)
-    : QDialog(&owner)
+frmDisk::frmDisk(DiskColour colour, std::int16_t seconds, QWidget *parent)
+    : QDialog(parent)
     , m_ui(new Ui::frmDisk)
-    , m_owner(owner) {
+    , m_seconds(seconds) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
@@ -25,42 +24,42 @@ frmDisk::frmDisk(frmMain &owner)
     // the drawing puts them.
     m_ui->shaDisk->setGeometry(ClockPicture::DiskBounds());
     m_ui->shaDisk->setForm(FilledShape::Form::Circle);
-    m_ui->shaDisk->setFillColour(QColor(255, 0, 0));
     m_ui->Shape1->setGeometry(ClockPicture::Display);
     m_ui->Shape1->setFillColour(Qt::black);
     m_ui->txtSec->setFont(FixedPitchFont(27.75, true));
 
     connect(m_ui->cmdSet, &QPushButton::clicked, this, &frmDisk::cmdSetClicked);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    load();
+    load(colour);
 }
 
 frmDisk::~frmDisk() {
     delete m_ui;
 }
 
-void frmDisk::setDiskMarkerColour(const QColor &colour) {
-    m_ui->shaDisk->setFillColour(colour);
-}
-
-void frmDisk::load() {
-    const ClockParameters &p = m_owner.parameters();
-    const QString &colour = p.DiskColorToSet;
-    if (colour == QLatin1String("RED")) {
-        m_ui->txtSec->setText(QString::number(p.DiskRedSec));
+// The marker over the picture's lamp shows the colour being edited.
+void frmDisk::load(DiskColour colour) {
+    switch (colour) {
+    case DiskColour::Red:
+        m_ui->shaDisk->setFillColour(QColor(255, 0, 0));
         m_ui->lblInfo->setText(
             QStringLiteral("Time before the red color comes again after an ideal start."));
-    } else if (colour == QLatin1String("YELLOW")) {
-        m_ui->txtSec->setText(QString::number(p.DiskYellowSec));
+        break;
+    case DiskColour::Yellow:
+        m_ui->shaDisk->setFillColour(QColor(255, 255, 0));
         m_ui->lblInfo->setText(
             QStringLiteral("Time when comes the yellow color before the ideal start. When "
                            "setted to '0', the yellow is not used."));
-    } else if (colour == QLatin1String("GREEN")) {
-        m_ui->txtSec->setText(QString::number(p.DiskGreenSec));
+        break;
+    case DiskColour::Green:
+        m_ui->shaDisk->setFillColour(QColor(0, 255, 0));
         m_ui->lblInfo->setText(
             QStringLiteral("Time when comes the green color before the ideal start."));
+        break;
+    case DiskColour::None:
+        break;
     }
-    m_ui->txtSec->setText(TwoDigitDisplay(m_ui->txtSec->text()));
+    m_ui->txtSec->setText(TwoDigitDisplay(QString::number(m_seconds)));
 }
 
 void frmDisk::cmdSetClicked() {
@@ -70,14 +69,6 @@ void frmDisk::cmdSetClicked() {
         SystemBeep();
         return;
     }
-    ClockParameters &p = m_owner.parameters();
-    if (p.DiskColorToSet == QLatin1String("RED"))
-        p.DiskRedSec = *seconds;
-    else if (p.DiskColorToSet == QLatin1String("YELLOW"))
-        p.DiskYellowSec = *seconds;
-    else if (p.DiskColorToSet == QLatin1String("GREEN"))
-        p.DiskGreenSec = *seconds;
-    m_owner.setStatusCaption(QStringLiteral("SETTED"));
-    m_owner.RefreshMenuSummary();
+    m_seconds = *seconds;
     accept();
 }

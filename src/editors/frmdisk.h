@@ -1,31 +1,32 @@
 #pragma once
 
+#include "clockparameters.h"
+
 #include <QDialog>
 
-class frmMain;
-class QColor;
+#include <cstdint>
 
 namespace Ui {
 class frmDisk;
 }
 
-// One of the three disk light times (red, yellow or green, as the menu item chose in
-// DiskColorToSet), checked, stored and reported as "SETTED". Sends nothing.
+// One of the three disk light times (red, yellow or green), shown as stored and checked when
+// Set is pressed; seconds() holds the accepted value once the dialog has been accepted. Sends
+// nothing.
 class frmDisk : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmDisk(frmMain &owner);
+    frmDisk(DiskColour colour, std::int16_t seconds, QWidget *parent = nullptr);
     ~frmDisk() override;
 
-    // The colour of the disk marker drawn over the picture's disk light.
-    void setDiskMarkerColour(const QColor &colour);
+    std::int16_t seconds() const { return m_seconds; }
 
 private:
-    void load();
+    void load(DiskColour colour);
 
     void cmdSetClicked();
 
     Ui::frmDisk *m_ui;
-    frmMain &m_owner;
+    std::int16_t m_seconds;
 };

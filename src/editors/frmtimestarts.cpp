@@ -5,13 +5,11 @@
 
 #include "clockparameters.h"
 #include "commandframe.h"
-#include "frmmain.h"
 #include "widgetfonts.h"
 
-frmTimeStarts::frmTimeStarts(frmMain &owner)
-    : QDialog(&owner)
-    , m_ui(new Ui::frmTimeStarts)
-    , m_owner(owner) {
+frmTimeStarts::frmTimeStarts(int minutes, int seconds, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(new Ui::frmTimeStarts) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-dial-arrow.svg")));
@@ -26,17 +24,20 @@ frmTimeStarts::frmTimeStarts(frmMain &owner)
     connect(m_ui->Command13, &QPushButton::clicked, this, &frmTimeStarts::command13Clicked);
     connect(m_ui->cmdSet, &QPushButton::clicked, this, &frmTimeStarts::cmdSetClicked);
     connect(m_ui->Command1, &QPushButton::clicked, this, &QDialog::reject);
-    load();
+    m_ui->txtDMin->setText(TwoDigitField(minutes));
+    m_ui->txtDSec->setText(TwoDigitField(seconds));
 }
 
 frmTimeStarts::~frmTimeStarts() {
     delete m_ui;
 }
 
-void frmTimeStarts::load() {
-    const ClockParameters &p = m_owner.parameters();
-    m_ui->txtDMin->setText(TwoDigitField(p.TimeBetweenStartsMin));
-    m_ui->txtDSec->setText(TwoDigitField(p.TimeBetweenStartsSec));
+int frmTimeStarts::minutes() const {
+    return m_ui->txtDMin->text().toInt();
+}
+
+int frmTimeStarts::seconds() const {
+    return m_ui->txtDSec->text().toInt();
 }
 
 // The boxes are read-only: only these steps change them, always within their range and
@@ -48,27 +49,22 @@ void frmTimeStarts::step(QLineEdit *box, int delta, int lowest, int highest) {
 }
 
 void frmTimeStarts::command10Clicked() {
-    step(m_ui->txtDMin, +1, 0, 30);
+    step(m_ui->txtDMin, +1, 0, MaxTimeBetweenStartsMinutes);
 }
 
 void frmTimeStarts::command11Clicked() {
-    step(m_ui->txtDMin, -1, 0, 30);
+    step(m_ui->txtDMin, -1, 0, MaxTimeBetweenStartsMinutes);
 }
 
 void frmTimeStarts::command12Clicked() {
-    step(m_ui->txtDSec, -1, 0, 59);
+    step(m_ui->txtDSec, -1, 0, MaxTimeBetweenStartsSeconds);
 }
 
 void frmTimeStarts::command13Clicked() {
-    step(m_ui->txtDSec, +1, 0, 59);
+    step(m_ui->txtDSec, +1, 0, MaxTimeBetweenStartsSeconds);
 }
 
 void frmTimeStarts::cmdSetClicked() {
-    m_owner.SendClockCommand(
-        CommandTimeBetweenStarts(m_ui->txtDMin->text(), m_ui->txtDSec->text()));
-    ClockParameters &p = m_owner.parameters();
-    p.TimeBetweenStartsMin = static_cast<std::int16_t>(m_ui->txtDMin->text().toInt());
-    p.TimeBetweenStartsSec = static_cast<std::int16_t>(m_ui->txtDSec->text().toInt());
-    m_owner.RefreshMenuSummary();
+    emit setClicked(minutes(), seconds());
     accept();
 }

@@ -2,24 +2,29 @@
 
 #include <QDialog>
 
-class frmMain;
 class QLineEdit;
 
 namespace Ui {
 class frmTimeStarts;
 }
 
-// The interval between two starts, minutes and seconds, set with "+" and "-" and sent to the
-// clock at once by Set.
+// The interval between two starts, minutes and seconds, set with "+" and "-". Set hands the
+// values on at once (setClicked: the opener writes them to the clock) and closes the dialog as
+// accepted; minutes() and seconds() hold what the boxes show.
 class frmTimeStarts : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmTimeStarts(frmMain &owner);
+    frmTimeStarts(int minutes, int seconds, QWidget *parent = nullptr);
     ~frmTimeStarts() override;
 
+    int minutes() const;
+    int seconds() const;
+
+signals:
+    void setClicked(int minutes, int seconds);
+
 private:
-    void load();
     void step(QLineEdit *box, int delta, int lowest, int highest);
 
     void command10Clicked();
@@ -29,5 +34,4 @@ private:
     void cmdSetClicked();
 
     Ui::frmTimeStarts *m_ui;
-    frmMain &m_owner;
 };

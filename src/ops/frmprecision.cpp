@@ -1,17 +1,14 @@
 #include "frmprecision.h"
 #include "ui_frmprecision.h"
 
-#include "clockparameters.h"
-#include "frmmain.h"
 #include "precisionsample.h"
 #include "widgetfonts.h"
 
 #include <QButtonGroup>
 
-frmPrecision::frmPrecision(frmMain &owner)
-    : QDialog(&owner)
+frmPrecision::frmPrecision(std::int16_t precisionCode, QWidget *parent)
+    : QDialog(parent)
     , m_ui(new Ui::frmPrecision)
-    , m_owner(owner)
     , m_timeMode(new QButtonGroup(this))
     , m_command2(new QButtonGroup(this)) {
     m_ui->setupUi(this);
@@ -32,12 +29,12 @@ frmPrecision::frmPrecision(frmMain &owner)
     m_command2->addButton(m_ui->Command2_1, 1);
 
     // Loaded before the handlers are connected: selecting the mode here is not a switch.
-    load();
+    load(precisionCode);
 
     // Toggled, not clicked: selecting by keyboard or an assistive tool counts as well.
     connect(m_timeMode, &QButtonGroup::idToggled, this, &frmPrecision::timeModeToggled);
     connect(m_command2, &QButtonGroup::idClicked, this, &frmPrecision::command2Clicked);
-    connect(m_ui->Command3, &QPushButton::clicked, this, &frmPrecision::command3Clicked);
+    connect(m_ui->Command3, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->Command1, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -45,8 +42,7 @@ frmPrecision::~frmPrecision() {
     delete m_ui;
 }
 
-void frmPrecision::load() {
-    const std::int16_t code = m_owner.parameters().PrecisionCode;
+void frmPrecision::load(std::int16_t code) {
     if (IsNetTimeCode(code))
         m_ui->TimeMode_0->setChecked(true);
     else
@@ -76,10 +72,4 @@ void frmPrecision::command2Clicked(int index) {
     m_pendingPrecisionCode = static_cast<std::int16_t>(
         PrecisionAfterStep(m_pendingPrecisionCode, m_ui->TimeMode_0->isChecked(), index == 1));
     ShowPrecisionSample(m_pendingPrecisionCode);
-}
-
-// The precision is not part of the menu summary: nothing to refresh.
-void frmPrecision::command3Clicked() {
-    m_owner.parameters().PrecisionCode = m_pendingPrecisionCode;
-    accept();
 }

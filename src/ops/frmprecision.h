@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-class frmMain;
 class QButtonGroup;
 
 namespace Ui {
@@ -12,25 +11,26 @@ class frmPrecision;
 }
 
 // Time-measure mode and printing precision, shown on a sample of the printer paper. Works on
-// its own copy of the code; only OK stores it. Sends nothing.
+// its own copy of the code, handed back by precisionCode() once OK has accepted the dialog.
+// Sends nothing.
 class frmPrecision : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmPrecision(frmMain &owner);
+    explicit frmPrecision(std::int16_t precisionCode, QWidget *parent = nullptr);
     ~frmPrecision() override;
 
+    std::int16_t precisionCode() const { return m_pendingPrecisionCode; }
+
 private:
-    void load();
+    void load(std::int16_t code);
     // Writes the sample and the precision label for a code; any other code writes neither.
     void ShowPrecisionSample(int code);
 
     void timeModeToggled(int index, bool checked);
     void command2Clicked(int index);
-    void command3Clicked();
 
     Ui::frmPrecision *m_ui;
-    frmMain &m_owner;
     QButtonGroup *m_timeMode;
     QButtonGroup *m_command2;
     std::int16_t m_pendingPrecisionCode = 0;

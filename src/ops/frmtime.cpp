@@ -3,19 +3,17 @@
 
 #include "svgpicture.h"
 
-#include "clockparameters.h"
-#include "frmmain.h"
 #include "gmtoffset.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QPixmap>
 
-frmTime::frmTime(frmMain &owner)
-    : QDialog(&owner)
+frmTime::frmTime(bool clockIsGps, std::int16_t gmtOffsetHours, QWidget *parent)
+    : QDialog(parent)
     , m_ui(new Ui::frmTime)
-    , m_owner(owner)
-    , m_command2(new QButtonGroup(this)) {
+    , m_command2(new QButtonGroup(this))
+    , m_gmtOffsetHours(gmtOffsetHours) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/clock-front.svg")));
@@ -34,7 +32,7 @@ frmTime::frmTime(frmMain &owner)
     m_command2->addButton(m_ui->Command2_0, 0);
     m_command2->addButton(m_ui->Command2_1, 1);
 
-    load();
+    load(clockIsGps);
 
     // Toggled, so that ticking by keyboard or an assistive tool counts as a click.
     connect(m_ui->Check1, &QCheckBox::toggled, this, &frmTime::check1Toggled);
@@ -47,13 +45,12 @@ frmTime::~frmTime() {
     delete m_ui;
 }
 
-void frmTime::load() {
-    const ClockParameters &p = m_owner.parameters();
+void frmTime::load(bool clockIsGps) {
     QString text;
-    if (p.ClockIsGps) {
+    if (clockIsGps) {
         m_ui->Check1->setChecked(true);
         setOffsetControlsEnabled(true);
-        text = FormatGmtOffset(p.GmtOffsetHours);
+        text = FormatGmtOffset(m_gmtOffsetHours);
     } else {
         // Only a starting point, greyed out until the box is ticked: the computer's own
         // offset from UTC is the likeliest correction for a clock standing next to it.
@@ -75,7 +72,7 @@ void frmTime::setOffsetControlsEnabled(bool enabled) {
 void frmTime::check1Toggled(bool checked) {
     setOffsetControlsEnabled(checked);
     if (!checked)
-        m_owner.parameters().ClockIsGps = false;
+        emit gpsSwitchedOff();
 }
 
 void frmTime::command2Clicked(int index) {
@@ -84,9 +81,6 @@ void frmTime::command2Clicked(int index) {
 }
 
 void frmTime::command3Clicked() {
-    ClockParameters &p = m_owner.parameters();
-    p.ClockIsGps = true;
-    p.GmtOffsetHours = EncodeGmtOffset(m_ui->lblTimeGPS->text());
-    m_owner.RefreshMenuSummary();
+    m_gmtOffsetHours = EncodeGmtOffset(m_ui->lblTimeGPS->text());
     accept();
 }

@@ -2,6 +2,7 @@
 // one. Prints the device path to connect the controller to, then one line per frame received.
 
 #include "simulatedclock.h"
+#include "startclockversion.h"
 #include "terminationsignals.h"
 
 #include <QCommandLineParser>
@@ -31,7 +32,7 @@ int Fail(const QString &message) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("clock-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.3A"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STARTCLOCK_VERSION_TEXT));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "frmabout.h"
 #include "frmmain.h"
 
@@ -130,8 +131,8 @@ void TestFrmAbout::okClosesAndNextOpeningStartsAgain() {
 }
 
 void TestFrmAbout::fileMenuOpensTheBoxAndLeavesTheStatus() {
-    ClockParameters params;
-    frmMain window(params);
+    ClockSession session;
+    frmMain window(session);
     window.show();
     window.setStatusCaption(QStringLiteral(" >> ACK <<"));
     QString opened;

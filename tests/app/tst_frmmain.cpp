@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "frmmain.h"
 
 #include <QAction>
@@ -40,8 +41,8 @@ private:
 };
 
 void TestFrmMain::windowFrame() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Lumo - controller"));
@@ -87,8 +88,8 @@ void TestFrmMain::topLevelMenus() {
     QFETCH(QString, title);
     QFETCH(bool, visible);
     QFETCH(bool, enabled);
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     auto *m = w.findChild<QMenu *>(name);
     QVERIFY(m);
     QCOMPARE(m->title(), title);
@@ -100,8 +101,8 @@ void TestFrmMain::topLevelMenus() {
 }
 
 void TestFrmMain::fileMenu() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     const QList<QAction *> items = menu(w, "mnuFile")->actions();
     QStringList texts;
     for (QAction *a : items)
@@ -122,8 +123,9 @@ void TestFrmMain::fileMenu() {
 }
 
 void TestFrmMain::summaryCaptions() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     QCOMPARE(action(w, "mnuTimeBetweenStarts")->text(), "Time Between Starts : 0:30");
     QCOMPARE(action(w, "mnuDiskGreen")->text(), "Disk Green : 0");
     QCOMPARE(action(w, "mnuDiskRed")->text(), "Disk Red : 20");
@@ -140,8 +142,8 @@ void TestFrmMain::summaryCaptions() {
 }
 
 void TestFrmMain::statusAndReceiveBoxStartEmpty() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     auto *status = w.findChild<QLabel *>("lblStatus");
     auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
     QVERIFY(status && box);
@@ -156,8 +158,8 @@ void TestFrmMain::statusAndReceiveBoxStartEmpty() {
 }
 
 void TestFrmMain::clearKeepsStatusLabel() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     auto *status = w.findChild<QLabel *>("lblStatus");
     auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
     box->setPlainText("START  1   11:01:01.32\r\n");
@@ -172,8 +174,8 @@ void TestFrmMain::clearKeepsStatusLabel() {
 }
 
 void TestFrmMain::clockMenusSwitchTogether() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setClockMenusEnabled(true);
     for (const char *name : {"mnuAcousticSignal", "mnuColorDisk", "mnuCountDown", "mnuDeltaStart",
                              "mnuRacing", "mnuGetStarts", "mnuTimeGPS", "mnuTimeMeasure"})
@@ -188,8 +190,8 @@ void TestFrmMain::clockMenusSwitchTogether() {
 }
 
 void TestFrmMain::quitClosesWindow() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     action(w, "mnuQuit")->trigger();

@@ -4,6 +4,7 @@
 // main window, the port dialog, every parameter dialog and the About box, each grabbed from
 // the screen as it is shown.
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "frmmain.h"
 #include "simulatedclock.h"
 #include "widgetfonts.h"
@@ -79,8 +80,8 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < 3; ++i)
         clock.recordStart();
 
-    ClockParameters params;
-    frmMain main(params);
+    ClockSession session;
+    frmMain main(session);
     main.setComPortPath(1, clock.devicePath());
     main.show();
     Settle(500);

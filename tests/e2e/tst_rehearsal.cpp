@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "connectcom1.h"
 #include "frmmain.h"
 #include "simulatedclock.h"
@@ -29,8 +30,8 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
     SimulatedClock clock;
     QVERIFY(clock.open());
     QSignalSpy judged(&clock, &SimulatedClock::frameJudged);
-    ClockParameters params;
-    frmMain window(params);
+    ClockSession session;
+    frmMain window(session);
     window.show();
     auto *status = window.findChild<QLabel *>("lblStatus");
     auto *received = window.findChild<QPlainTextEdit *>("txtRecBuf");
@@ -39,7 +40,7 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
     QVERIFY(window.findChild<QAction *>("mnuSaveParams")->isEnabled());
 
     // One value off the start-up set; the clock keeps every value of the sequence.
-    window.parameters().DiskRedSec = 15;
+    session.parameters().DiskRedSec = 15;
     window.findChild<QAction *>("mnuSaveParams")->trigger();
     QTRY_COMPARE(judged.size(), 8);
     for (const auto &args : judged)
@@ -65,8 +66,8 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
 void TestRehearsal::clockHangingUpEndsTheConnection() {
     SimulatedClock clock;
     QVERIFY(clock.open());
-    ClockParameters params;
-    frmMain window(params);
+    ClockSession session;
+    frmMain window(session);
     window.show();
     QCOMPARE(ConnectCom1(window, clock.devicePath()), QStringLiteral("> OK <"));
     QAction *sendAll = window.findChild<QAction *>("mnuSaveParams");

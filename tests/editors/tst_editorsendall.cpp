@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "commandframe.h"
 #include "connectcom1.h"
 #include "dialogdriver.h"
@@ -26,8 +27,8 @@ void TestEditorSendAll::editedValuesReachTheClock() {
     tzset();
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
 
     QCOMPARE(ConnectCom1(w, clock.slavePath()), QStringLiteral("> OK <"));
     QVERIFY(w.isPortOpen());

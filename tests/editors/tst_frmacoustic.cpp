@@ -1,5 +1,6 @@
 #include "clockparameters.h"
 #include "clockpicture.h"
+#include "clocksession.h"
 #include "dialogdriver.h"
 #include "filledshape.h"
 #include "frmmain.h"
@@ -76,8 +77,9 @@ void TestFrmAcoustic::setValue() {
     QFETCH(bool, stays);
     QFETCH(QString, caption);
 
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     const int beepsBefore = SystemBeepCount();
     const DialogRun run = RunDialog(w, item, [&](QDialog &d) {
         auto *txtSec = d.findChild<QLineEdit *>("txtSec");
@@ -101,27 +103,26 @@ void TestFrmAcoustic::setValue() {
 
 void TestFrmAcoustic::preparedPerItem_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("single") << "mnuSingleBeep"
-                            << "SINGLE"
+    QTest::newRow("single") << "mnuSingleBeep" << int(BeepKind::Single)
                             << "Set Single Acoustic signal"
                             << "10";
-    QTest::newRow("continuous") << "mnuContinuousBeep"
-                                << "CONTINUOUS"
+    QTest::newRow("continuous") << "mnuContinuousBeep" << int(BeepKind::Continuous)
                                 << "Set Continuous Acoustic signal"
                                 << "05";
 }
 
 void TestFrmAcoustic::preparedPerItem() {
     QFETCH(QString, item);
-    QFETCH(QString, mode);
+    QFETCH(int, mode);
     QFETCH(QString, title);
     QFETCH(QString, shown);
 
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     // The other item first: the same dialog, prepared afresh.
     RunDialog(w, item == QLatin1String("mnuSingleBeep") ? "mnuContinuousBeep" : "mnuSingleBeep",
               [](QDialog &) {});
@@ -130,7 +131,7 @@ void TestFrmAcoustic::preparedPerItem() {
         QCOMPARE(StatusLabel(w)->text(), QString());
         QCOMPARE(d.windowTitle(), title);
         QVERIFY(d.isModal());
-        QCOMPARE(p.AcousticMode, mode);
+        QCOMPARE(int(p.AcousticMode), mode);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->text(), shown);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->maxLength(), 2);
         auto *picture = d.findChild<QLabel *>("Picture1");

@@ -1,5 +1,6 @@
 #include "clockparameters.h"
 #include "clockpicture.h"
+#include "clocksession.h"
 #include "dialogdriver.h"
 #include "frmmain.h"
 #include "svgpicture.h"
@@ -66,8 +67,9 @@ void TestFrmCountDown::buttons() {
     QFETCH(int, newLow);
     QFETCH(QString, caption);
 
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
     w.RefreshMenuSummary();
@@ -98,8 +100,8 @@ void TestFrmCountDown::buttons() {
 }
 
 void TestFrmCountDown::viewportsOverDisplay() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     const DialogRun run = RunDialog(w, "mnuTimeToCountDown", [&](QDialog &d) {
         auto *picture = d.findChild<QLabel *>("Picture2");
         QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), ClockPicture::Size);
@@ -137,8 +139,9 @@ void TestFrmCountDown::viewportShowsItsDigitCell_data() {
 void TestFrmCountDown::viewportShowsItsDigitCell() {
     QFETCH(int, high);
     QFETCH(int, low);
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
     const QImage strip = SvgPixmap(QStringLiteral(":/digit-strip.svg"))
@@ -159,8 +162,8 @@ void TestFrmCountDown::viewportShowsItsDigitCell() {
 }
 
 void TestFrmCountDown::reopeningAfterCancelShowsStoredDigits() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     RunDialog(w, "mnuTimeToCountDown", [](QDialog &d) {
         QTest::mouseClick(d.findChild<QPushButton *>("cmdUpH"), Qt::LeftButton);
         QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "clockparameters.h"
 #include "clockpicture.h"
+#include "clocksession.h"
 #include "dialogdriver.h"
 #include "filledshape.h"
 #include "frmmain.h"
@@ -92,8 +93,9 @@ void TestFrmDisk::setValue() {
     QFETCH(int, beeps);
     QFETCH(QString, caption);
 
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     const int beepsBefore = SystemBeepCount();
     QString textAfterClick;
     QString statusWhileOpen;
@@ -122,38 +124,37 @@ void TestFrmDisk::setValue() {
 
 void TestFrmDisk::preparedPerColour_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("colourName");
+    QTest::addColumn<int>("colour");
     QTest::addColumn<QColor>("marker");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("info");
-    QTest::newRow("red") << "mnuDiskRed"
-                         << "RED" << QColor(255, 0, 0) << "20"
+    QTest::newRow("red") << "mnuDiskRed" << int(DiskColour::Red) << QColor(255, 0, 0) << "20"
                          << "Time before the red color comes again after an ideal start.";
-    QTest::newRow("yellow") << "mnuDiskYellow"
-                            << "YELLOW" << QColor(255, 255, 0) << "05"
+    QTest::newRow("yellow") << "mnuDiskYellow" << int(DiskColour::Yellow) << QColor(255, 255, 0)
+                            << "05"
                             << "Time when comes the yellow color before the ideal start. When "
                                "setted to '0', the yellow is not used.";
-    QTest::newRow("green") << "mnuDiskGreen"
-                           << "GREEN" << QColor(0, 255, 0) << "00"
+    QTest::newRow("green") << "mnuDiskGreen" << int(DiskColour::Green) << QColor(0, 255, 0) << "00"
                            << "Time when comes the green color before the ideal start.";
 }
 
 void TestFrmDisk::preparedPerColour() {
     QFETCH(QString, item);
-    QFETCH(QString, colourName);
+    QFETCH(int, colour);
     QFETCH(QColor, marker);
     QFETCH(QString, shown);
     QFETCH(QString, info);
 
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     // A different item first: each opening starts afresh from the item chosen now.
     RunDialog(w, item == QLatin1String("mnuDiskRed") ? "mnuDiskGreen" : "mnuDiskRed",
               [](QDialog &) {});
     const DialogRun run = RunDialog(w, item, [&](QDialog &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Select time for Disk"));
         QVERIFY(d.isModal());
-        QCOMPARE(p.DiskColorToSet, colourName);
+        QCOMPARE(int(p.DiskColorToSet), colour);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->text(), shown);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->maxLength(), 2);
         QCOMPARE(d.findChild<QLabel *>("lblInfo")->text(), info);
@@ -178,8 +179,9 @@ void TestFrmDisk::preparedPerColour() {
 }
 
 void TestFrmDisk::enterPressesSet() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuDiskYellow", [&](QDialog &d) {
         auto *txtSec = d.findChild<QLineEdit *>("txtSec");
         TypeInto(txtSec, "12");
@@ -191,8 +193,8 @@ void TestFrmDisk::enterPressesSet() {
 }
 
 void TestFrmDisk::openingResetsStatusLabel() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setStatusCaption(QStringLiteral(" >> ACK <<"));
     QLabel *status = StatusLabel(w);
     status->setPalette(QPalette(Qt::green));

@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "commandframe.h"
 #include "dialogdriver.h"
 #include "frmmain.h"
@@ -67,8 +68,9 @@ void TestFrmPrecision::editCode() {
     QFETCH(int, shownCode);
     QFETCH(int, stored);
 
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     p.PrecisionCode = std::int16_t(code);
     // Changed behind the summary's back: a refresh would show it.
     p.DiskRedSec = 7;
@@ -108,8 +110,9 @@ void TestFrmPrecision::editCode() {
 }
 
 void TestFrmPrecision::keyboardSelectsMode() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuMeasurePrecision", [&](QDialog &d) {
         auto *net = d.findChild<QRadioButton *>("TimeMode_0");
         d.activateWindow();

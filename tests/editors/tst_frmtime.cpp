@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "dialogdriver.h"
 #include "frmmain.h"
 #include "gmtoffset.h"
@@ -90,8 +91,9 @@ void TestFrmTime::edit() {
     QFETCH(int, storedAfter);
 
     setComputerZone("UTC0");
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     p.ClockIsGps = gps;
     p.GmtOffsetHours = std::int16_t(stored);
     // A value changed behind the summary's back shows whether OK refreshes it.
@@ -161,8 +163,9 @@ void TestFrmTime::defaultFollowsComputerOffset() {
     QFETCH(QByteArray, zone);
     QFETCH(QString, shown);
     setComputerZone(zone.constData());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuGPSCorrection", [&](QDialog &d) {
         QCOMPARE(d.findChild<QLabel *>("lblTimeGPS")->text(), shown);
         QVERIFY(!d.findChild<QWidget *>("lblTimeGPS")->isEnabled());
@@ -185,8 +188,9 @@ void TestFrmTime::enterOnTheBox() {
     QFETCH(bool, gps);
     QFETCH(bool, stays);
     setComputerZone("UTC0");
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     p.ClockIsGps = gps;
     p.GmtOffsetHours = 2;
     QString shown;

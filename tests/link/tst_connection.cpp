@@ -1,9 +1,11 @@
 #include "clocklink.h"
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "frmmain.h"
 #include "frmserialport.h"
 #include "processcpu.h"
 #include "ptyclock.h"
+#include "receivebox.h"
 #include "serialfacility.h"
 
 #include <QAbstractButton>
@@ -110,8 +112,8 @@ private:
 };
 
 void TestConnection::dialogAsDescribed() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.show();
     QVERIFY(runPortDialog(w, [](frmSerialPort &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Serial Port selection"));
@@ -144,8 +146,8 @@ void TestConnection::dialogAsDescribed() {
 void TestConnection::connectEnablesMenusAndAnswersShow() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     w.show();
     QVERIFY(runPortDialog(w, [&](frmSerialPort &d) {
@@ -162,14 +164,14 @@ void TestConnection::connectEnablesMenusAndAnswersShow() {
     QCOMPARE(statusColour(w), QColor(0, 255, 0)); // the button clears the caption only
 
     w.ResetCommandStatus();
-    w.SendClockCommand(QStringLiteral("TP02"));
+    session.sendCommand(QStringLiteral("TP02"));
     QCOMPARE(clock.read(7), QByteArray::fromHex("02 54 50 30 32 06 03"));
     QVERIFY(receiveBox(w)->toPlainText().isEmpty()); // the frame is never echoed
     QVERIFY(clock.write("\x06"));
     QTRY_COMPARE(statusLabel(w)->text(), QStringLiteral(" >> ACK <<"));
     QCOMPARE(statusColour(w), QColor(0, 255, 0));
 
-    w.SendClockCommand(QStringLiteral("DR20"));
+    session.sendCommand(QStringLiteral("DR20"));
     QVERIFY(statusLabel(w)->text().isEmpty());
     QVERIFY(clock.write("\x15"));
     QTRY_COMPARE(statusLabel(w)->text(), QStringLiteral(" >> NACK <<"));
@@ -177,7 +179,7 @@ void TestConnection::connectEnablesMenusAndAnswersShow() {
 
     QElapsedTimer silence;
     silence.start();
-    w.SendClockCommand(QStringLiteral("PS"));
+    session.sendCommand(QStringLiteral("PS"));
     QTRY_COMPARE_WITH_TIMEOUT(statusLabel(w)->text(), QStringLiteral(" >> TIMEOUT <<"), 3000);
     QVERIFY(silence.elapsed() >= 490);
     QCOMPARE(statusColour(w), QColor(255, 255, 0));
@@ -189,8 +191,8 @@ void TestConnection::connectEnablesMenusAndAnswersShow() {
 void TestConnection::receiveBoxText() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
     QPlainTextEdit *box = receiveBox(w);
@@ -271,8 +273,8 @@ void TestConnection::portStatusTexts() {
         QVERIFY(otherProgram.open(QIODevice::ReadWrite));
         device = heldElsewhere.slavePath();
     }
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     w.setComPortPath(2, device);
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
@@ -297,8 +299,8 @@ void TestConnection::choosingChosenPortAgainReopens() {
     QVERIFY(clock.isValid());
     QSerialPort otherProgram(clock.slavePath());
     QVERIFY(otherProgram.open(QIODevice::ReadWrite));
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     QVERIFY(runPortDialog(w, [&](frmSerialPort &d) {
         choosePort(d, 0);
@@ -322,8 +324,8 @@ void TestConnection::choosingChosenPortAgainReopens() {
 void TestConnection::disconnectStopsMonitorKeepsPort() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
     QVERIFY(runPortDialog(w, [](frmSerialPort &d) {
@@ -353,8 +355,8 @@ void TestConnection::closedWithoutButton() {
     QFETCH(bool, menusAfter);
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     w.setComPortPath(2, QStringLiteral("/dev/startclock-no-such-port"));
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
@@ -376,11 +378,11 @@ void TestConnection::closedWithoutButton() {
 void TestConnection::portLostReportedOnce() {
     auto clock = std::make_unique<PtyClock>();
     QVERIFY(clock->isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock->slavePath());
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
-    QSignalSpy lost(w.findChild<ClockLink *>(), &ClockLink::portLost);
+    QSignalSpy lost(&session, &ClockSession::portLost);
 
     clock->close();
     QTRY_COMPARE(statusLabel(w)->text(), QStringLiteral(" >> PORT LOST <<"));
@@ -403,20 +405,20 @@ void TestConnection::portLostReportedOnce() {
 }
 
 void TestConnection::refusedWriteShown() {
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     // No port open: what a sequence still running after a lost port would meet.
-    w.SendClockCommand(QStringLiteral("US"));
+    session.sendCommand(QStringLiteral("US"));
     QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> WRITE FAILED <<"));
     QCOMPARE(statusColour(w), QColor(255, 0, 0));
-    QVERIFY(!w.findChild<QTimer *>(QStringLiteral("Timer2"))->isActive());
+    QVERIFY(!session.findChild<QTimer *>(QStringLiteral("Timer2"))->isActive());
 }
 
 void TestConnection::floodArrivesWhole() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     w.setComPortPath(1, clock.slavePath());
     w.show();
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
@@ -437,9 +439,9 @@ void TestConnection::floodArrivesWhole() {
 void TestConnection::oldestLinesGoPastTheLimit() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
-    w.setReceiveBoxLimit(1000);
+    ClockSession session;
+    frmMain w(session);
+    w.findChild<ReceiveBox *>(QStringLiteral("txtRecBuf"))->setLimit(1000);
     w.setComPortPath(1, clock.slavePath());
     QCOMPARE(connectCom1(w), QStringLiteral("> OK <"));
     QString expected;

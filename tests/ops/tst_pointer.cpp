@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "connectcom1.h"
 #include "countdownpointer.h"
 #include "frmmain.h"
@@ -77,8 +78,9 @@ void TestPointer::countsDown_data() {
 void TestPointer::countsDown() {
     QFETCH(bool, gps);
     QFETCH(QStringList, expected);
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     PtyClock clock;
     ConnectCom1(w, clock.slavePath());
     p.ClockIsGps = gps;
@@ -90,8 +92,8 @@ void TestPointer::countsDown() {
 void TestPointer::nestedSequenceKeepsCounting() {
     // A second send-all started during a pause runs whole inside it; afterwards the first
     // one's digit is back and it goes on counting down.
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     PtyClock clock;
     ConnectCom1(w, clock.slavePath());
     QAction *send = w.findChild<QAction *>("mnuSaveParams");

@@ -1,4 +1,5 @@
 #include "clockparameters.h"
+#include "clocksession.h"
 #include "commandframe.h"
 #include "connectcom1.h"
 #include "frmmain.h"
@@ -60,8 +61,9 @@ private:
 void TestSendAll::defaultSequence() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.slavePath());
     QVERIFY(w.isPortOpen());
     p.TimeBetweenStartsMin = 5; // never part of the sequence
@@ -93,8 +95,9 @@ void TestSendAll::gpsOffset() {
     QFETCH(int, stored);
     QFETCH(QByteArray, frame);
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.slavePath());
     p.ClockIsGps = true;
     p.GmtOffsetHours = std::int16_t(stored);
@@ -119,8 +122,9 @@ void TestSendAll::countdown() {
     QFETCH(int, low);
     QFETCH(QByteArray, text);
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.slavePath());
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
@@ -131,8 +135,8 @@ void TestSendAll::countdown() {
 
 void TestSendAll::getStartTimes() {
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     ConnectCom1(w, clock.slavePath());
     auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
     box->setPlainText("earlier\r\n");
@@ -149,8 +153,8 @@ void TestSendAll::getStartTimes() {
 
 void TestSendAll::racingMode() {
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     ConnectCom1(w, clock.slavePath());
     QAction *racing = action(w, "mnuRaceIsRunning");
     racing->trigger();
@@ -204,8 +208,9 @@ void TestSendAll::timeStartsButtons() {
     QFETCH(QString, button);
     QFETCH(QString, minText);
     QFETCH(QString, secText);
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     w.setClockMenusEnabled(true);
     p.TimeBetweenStartsMin = std::int16_t(min);
     p.TimeBetweenStartsSec = std::int16_t(sec);
@@ -236,8 +241,9 @@ void TestSendAll::timeStartsSet() {
     QFETCH(QByteArray, frame);
     QFETCH(QString, caption);
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.slavePath());
     withTimeStarts(w, [secondsDown](QWidget *d) {
         for (int i = 0; i < secondsDown; ++i)
@@ -255,8 +261,9 @@ void TestSendAll::timeStartsSet() {
 
 void TestSendAll::timeStartsCancel() {
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.slavePath());
     withTimeStarts(w, [](QWidget *d) {
         d->findChild<QPushButton *>("Command10")->click();
@@ -282,8 +289,9 @@ void TestSendAll::timeStartsEnter() {
     QFETCH(QString, focused);
     QFETCH(QByteArray, written);
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
+    ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.slavePath());
     w.show();
     bool closed = false;
@@ -305,8 +313,8 @@ void TestSendAll::quitDuringPause() {
     // "&Quit" while the sequence waits after its first command: nothing more is written, the
     // pointer is given back and nothing crashes (the sanitizer build runs this).
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     ConnectCom1(w, clock.slavePath());
     w.show();
     QTimer quit;
@@ -324,8 +332,8 @@ void TestSendAll::portLostDuringPause() {
     // the sequence is not tried on the closed port (each try would replace the loss report
     // with a failed write), and the pointer is given back.
     PtyClock clock;
-    ClockParameters p;
-    frmMain w(p);
+    ClockSession session;
+    frmMain w(session);
     ConnectCom1(w, clock.slavePath());
     QTimer unplug;
     unplug.setSingleShot(true);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the status label says about the last command. Each state has its own caption; the
+// window gives each its colour.
+enum class CommandStatus {
+    Neutral,     // reset: empty caption on light grey
+    Sent,        // written whole: caption cleared, colour as it was
+    Ack,         // the clock took the command
+    Nack,        // the clock refused it
+    Timeout,     // no answer within 500 ms
+    PortLost,    // the port failed while open and was closed
+    WriteFailed, // refused or cut short without losing the port
+};
+
+// " >> ACK <<", " >> NACK <<", " >> TIMEOUT <<", " >> PORT LOST <<", " >> WRITE FAILED <<";
+// empty for Neutral and Sent.
+QString StatusCaption(CommandStatus status);
