@@ -44,7 +44,7 @@ namespace {
 struct Connected {
     PtyClock clock;
     ClockSession session;
-    frmMain window(session);
+    frmMain window{session};
     ClockLink *link = nullptr;
     QLabel *status = nullptr;
     QPlainTextEdit *box = nullptr;

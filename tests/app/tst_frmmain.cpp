@@ -1,6 +1,7 @@
 #include "clockparameters.h"
 #include "clocksession.h"
 #include "frmmain.h"
+#include "receivebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,9 @@ void TestFrmMain::fileMenu() {
     QVERIFY(!action(w, "mnuGetParams")->isEnabled());
     QVERIFY(!action(w, "mnuSaveParams")->isEnabled());
     QVERIFY(action(w, "mnuAbout")->isEnabled());
+    // On every platform they stay in the File menu: no menu role moves them elsewhere.
+    QCOMPARE(action(w, "mnuAbout")->menuRole(), QAction::NoRole);
+    QCOMPARE(action(w, "mnuQuit")->menuRole(), QAction::NoRole);
     QCOMPARE(action(w, "mnuConnected")->text(), QStringLiteral("Connected ..."));
     QCOMPARE(action(w, "mnuRaceIsRunning")->text(), QStringLiteral("&Race is Running"));
     QVERIFY(action(w, "mnuRaceIsRunning")->isCheckable());
@@ -161,13 +165,17 @@ void TestFrmMain::clearKeepsStatusLabel() {
     ClockSession session;
     frmMain w(session);
     auto *status = w.findChild<QLabel *>("lblStatus");
-    auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
+    auto *box = w.findChild<ReceiveBox *>("txtRecBuf");
     box->setPlainText("START  1   11:01:01.32\r\n");
     QPalette green = status->palette();
     green.setColor(QPalette::Window, QColor(0, 255, 0));
     status->setPalette(green);
     w.setStatusCaption(" >> ACK <<");
+    // Received a moment ago and still waiting to be shown: "clear" drops it too.
+    box->appendReceived("START  2   11:01:31.07\r\n");
     QTest::mouseClick(w.findChild<QPushButton *>("cmdClear"), Qt::LeftButton);
+    QVERIFY(box->toPlainText().isEmpty());
+    QTest::qWait(50);
     QVERIFY(box->toPlainText().isEmpty());
     QCOMPARE(status->text(), " >> ACK <<");
     QCOMPARE(status->palette().color(QPalette::Window), QColor(0, 255, 0));

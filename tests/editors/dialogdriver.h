@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frmmain.h"
+#include "typeinto.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,13 +54,4 @@ inline DialogRun RunDialog(frmMain &w, const QString &actionName,
     action->trigger();
     run.destroyed = seen.isNull();
     return run;
-}
-
-// Replaces the text of a value box the way the operator types it (the box's length limit
-// applies).
-inline void TypeInto(QWidget *box, const QString &text) {
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
 }
