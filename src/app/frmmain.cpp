@@ -199,11 +199,9 @@ void frmMain::sendAllStep(int digit) {
     }
 }
 
+// Every sequence that starts writes at least its first step, so a pointer was pushed.
 void frmMain::sendAllEnded() {
-    if (m_pointerPending)
-        m_pointerPending = false; // ended before its first step: nothing was pushed
-    else
-        ScreenPointer::end();
+    ScreenPointer::end();
 }
 
 // A send-all waiting in a pause writes nothing more once the window is closing.
