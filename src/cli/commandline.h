@@ -1,0 +1,57 @@
+#pragma once
+
+#include "clockparameters.h"
+
+#include <QString>
+#include <QStringList>
+
+// How the tool ends, the highest that applies.
+namespace CliExit {
+inline constexpr int Acknowledged = 0; // every command answered ACK
+inline constexpr int Refused = 1;      // at least one NACK
+inline constexpr int Unanswered = 2;   // at least one command without an answer
+inline constexpr int PortFailed = 3;   // the port could not be opened, or was lost
+inline constexpr int Usage = 64;       // bad usage or a value out of range; nothing written
+} // namespace CliExit
+
+// The commands of the tool.
+enum class CliCommand { SendAll, StartTimes, Race, TimeBetweenStarts, Send };
+
+// Where the clock is.
+enum class ClockPlace {
+    DevicePath, // --port PATH, opened as Com1
+    ComPort,    // --com N with the program's names for Com1 to Com4
+    Simulated,  // --simulate: a simulated clock inside the process
+};
+
+// One run, checked in full: every value is in range before anything is opened.
+struct CliRequest {
+    CliCommand command = CliCommand::SendAll;
+    ClockPlace place = ClockPlace::ComPort;
+    QString devicePath;
+    int comNumber = 1;
+    bool verbose = false;
+    // send-all: the start-up values with the options applied, as the dialogs would store them.
+    ClockParameters parameters;
+    bool racing = false;  // race
+    int minutes = 0;      // time-between-starts
+    int seconds = 0;      // time-between-starts
+    QString commandText;  // send
+    int silenceMs = 2000; // start-times: how long a quiet clock is waited for
+};
+
+struct ParsedCommandLine {
+    enum class Outcome { Run, Help, Version, Refused };
+    Outcome outcome = Outcome::Refused;
+    // The help or version text; for a refusal one line naming the argument and what it takes.
+    QString text;
+    CliRequest request; // for Run
+};
+
+// Reads the arguments as QCoreApplication::arguments() holds them (the program name first).
+// --simulate exists only when the simulated clock is built in. Needs a QCoreApplication for
+// the help texts.
+ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorBuilt);
+
+// The --precision names, e.g. "net-1/100", from the precision dialog's mode and caption.
+QString PrecisionName(int precisionCode);

@@ -1,0 +1,105 @@
+// startclock: the clock's operations from the command line, for timing software, scripts and
+// a clock on the bench. Everything the arguments ask for is checked before the port is opened.
+
+#include "clirun.h"
+#include "clocksession.h"
+#include "commandline.h"
+#include "qserialfacility.h"
+#include "serialfacility.h"
+#include "startclockversion.h"
+#include "terminationsignals.h"
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+#include "simulatedclock.h"
+#endif
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+constexpr bool SimulatorBuilt = true;
+#else
+constexpr bool SimulatorBuilt = false;
+#endif
+
+int Fail(int exitCode, const QString &message) {
+    std::fprintf(stderr, "startclock: %s\n", qPrintable(message));
+    return exitCode;
+}
+
+QString OpenErrorText(int errorNumber) {
+    switch (errorNumber) {
+    case SerialError::NoSuchPort:
+        return QStringLiteral("no such serial port");
+    case SerialError::InUse:
+        return QStringLiteral("in use by another program, or access refused");
+    default:
+        return QStringLiteral("error %1").arg(errorNumber);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("startclock"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(STARTCLOCK_VERSION_TEXT));
+
+    const ParsedCommandLine parsed =
+        ParseCommandLine(QCoreApplication::arguments(), SimulatorBuilt);
+    switch (parsed.outcome) {
+    case ParsedCommandLine::Outcome::Help:
+    case ParsedCommandLine::Outcome::Version:
+        std::printf("%s\n", qPrintable(parsed.text));
+        return 0;
+    case ParsedCommandLine::Outcome::Refused:
+        return Fail(CliExit::Usage, parsed.text + QStringLiteral(" (see startclock --help)"));
+    case ParsedCommandLine::Outcome::Run:
+        break;
+    }
+    const CliRequest &request = parsed.request;
+
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+    // Created before the session so that it outlives the session's port on the way out.
+    std::unique_ptr<SimulatedClock> simulatedClock;
+    if (request.place == ClockPlace::Simulated) {
+        simulatedClock = std::make_unique<SimulatedClock>();
+        if (!simulatedClock->open()) {
+            return Fail(
+                CliExit::PortFailed,
+                QStringLiteral("no simulated clock: %1").arg(simulatedClock->errorString()));
+        }
+    }
+#endif
+
+    ClockSession session;
+    int comNumber = request.comNumber;
+    QString device = DefaultPortName(comNumber);
+    if (request.place != ClockPlace::ComPort) {
+        comNumber = 1;
+        device = request.devicePath;
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+        if (simulatedClock)
+            device = simulatedClock->devicePath();
+#endif
+        session.setComPortPath(comNumber, device);
+    }
+    if (const int error = session.openPort(comNumber)) {
+        return Fail(CliExit::PortFailed,
+                    QStringLiteral("cannot open %1: %2").arg(device, OpenErrorText(error)));
+    }
+    session.parameters() = request.parameters;
+
+    CliRun run(session, request);
+    QObject::connect(&run, &CliRun::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    app.installEventFilter(&run);
+    // SIGINT and SIGTERM quit the event loop; the run sees the quit and stops writing.
+    QuitOnTerminationSignals();
+    QTimer::singleShot(0, &run, &CliRun::start);
+    QCoreApplication::exec();
+    return run.exitCode();
+}

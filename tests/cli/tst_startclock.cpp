@@ -1,0 +1,305 @@
+#include "commandframe.h"
+#include "framereassembler.h"
+#include "ptyclock.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+// The built startclock, started as a script starts it, with the test as the clock at the other
+// end of a pseudo-terminal.
+class TestStartclock : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exitCodes_data();
+    void exitCodes();
+    void sigtermStopsSendAll();
+    void sigintEndsStartTimes();
+};
+
+namespace {
+
+// How the test's clock behaves: ACK to every frame but those named here.
+struct ClockScript {
+    QByteArray refuse;      // answered with NAK
+    QByteArray ignore;      // not answered at all
+    QByteArray hangUpAfter; // heard, not answered, and then the clock goes away
+    QByteArray startLines;  // what the clock prints after its ACK to US
+    QByteArray signalAfter; // heard and answered, then `signal` goes to the tool
+    int signal = 0;
+};
+
+ClockScript Refusing(const QByteArray &text) {
+    ClockScript script;
+    script.refuse = text;
+    return script;
+}
+
+ClockScript Ignoring(const QByteArray &text) {
+    ClockScript script;
+    script.ignore = text;
+    return script;
+}
+
+ClockScript HangingUpAfter(const QByteArray &text) {
+    ClockScript script;
+    script.hangUpAfter = text;
+    return script;
+}
+
+// The clock, served by a thread of its own so that it answers while the test waits for the
+// tool. It holds the device's far side open too, so that the line stays up before the tool
+// opens it. Neither descriptor goes to the tool: a tool holding the clock's side would keep the
+// line up after the clock hangs up.
+class ScriptedClock {
+public:
+    explicit ScriptedClock(const ClockScript &script)
+        : m_script(script) {
+        ::fcntl(m_pty.fd(), F_SETFD, FD_CLOEXEC);
+        m_holder = ::open(QFile::encodeName(m_pty.slavePath()).constData(),
+                          O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~ScriptedClock() {
+        stop();
+        if (m_holder >= 0)
+            ::close(m_holder);
+    }
+    ScriptedClock(const ScriptedClock &) = delete;
+    ScriptedClock &operator=(const ScriptedClock &) = delete;
+
+    bool isValid() const { return m_pty.isValid() && m_holder >= 0; }
+    QString devicePath() const { return m_pty.slavePath(); }
+
+    void start(qint64 toolPid) {
+        m_toolPid = toolPid;
+        m_thread = std::thread([this] { serve(); });
+    }
+    // Takes what is still on the line and stops; returns every byte the clock heard.
+    QByteArray stop() {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_heard;
+    }
+
+private:
+    void serve() {
+        FrameReassembler frames;
+        while (m_pty.fd() >= 0) {
+            const bool lastRound = m_done;
+            const QByteArray chunk = m_pty.read(4096, lastRound ? 0 : 10);
+            if (chunk.isEmpty() && lastRound)
+                return;
+            m_heard += chunk;
+            for (const FrameReassembler::Piece &piece : frames.feed(chunk)) {
+                if (!answer(piece.text))
+                    return;
+            }
+        }
+    }
+    // False once the clock has gone away.
+    bool answer(const QByteArray &text) {
+        if (text == m_script.hangUpAfter) {
+            m_pty.close();
+            return false;
+        }
+        if (text == m_script.ignore)
+            return true;
+        m_pty.write(QByteArray(1, text == m_script.refuse ? '\x15' : '\x06'));
+        if (text == "US" && !m_script.startLines.isEmpty())
+            m_pty.write(m_script.startLines);
+        if (text == m_script.signalAfter)
+            ::kill(static_cast<pid_t>(m_toolPid), m_script.signal);
+        return true;
+    }
+
+    ClockScript m_script;
+    PtyClock m_pty;
+    int m_holder = -1;
+    qint64 m_toolPid = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    QByteArray m_heard;
+};
+
+QByteArray Frames(const QStringList &texts) {
+    QByteArray bytes;
+    for (const QString &text : texts)
+        bytes += BuildCommandFrame(text);
+    return bytes;
+}
+
+void StartTool(QProcess &tool, const QStringList &arguments) {
+    tool.setProgram(QStringLiteral(STARTCLOCK_PATH));
+    tool.setArguments(arguments);
+    tool.start();
+}
+
+QStringList Lines(const QByteArray &output) {
+    QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+const QStringList DefaultSequence{"DR20", "DY05", "DG00", "TC30", "BS10", "BC05", "TP05", "PS"};
+
+QStringList Answered(const QStringList &texts, const QString &answer) {
+    QStringList lines;
+    for (const QString &text : texts)
+        lines << text + QLatin1Char(' ') + answer;
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ClockScript)
+
+// One run per row: the exit code, what the tool printed and exactly what reached the clock.
+void TestStartclock::exitCodes_data() {
+    QTest::addColumn<QStringList>("arguments"); // "PTY" stands for the clock's device
+    QTest::addColumn<ClockScript>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("message"); // part of standard error
+
+    QStringList refusedDy = Answered(DefaultSequence, "ACK");
+    refusedDy[1] = "DY05 NACK";
+    QStringList silentAtEnd = Answered(DefaultSequence, "ACK");
+    silentAtEnd.last() = "PS none";
+
+    QTest::newRow("all_acknowledged")
+        << QStringList{"--port", "PTY", "send-all"} << ClockScript{} << 0
+        << Answered(DefaultSequence, "ACK") << DefaultSequence << QString();
+    QTest::newRow("dy05_refused_and_all_frames_out")
+        << QStringList{"--port", "PTY", "send-all"} << Refusing("DY05") << 1 << refusedDy
+        << DefaultSequence << QString();
+    QTest::newRow("ps_unanswered") << QStringList{"--port", "PTY", "send-all"} << Ignoring("PS")
+                                   << 2 << silentAtEnd << DefaultSequence << QString();
+    QTest::newRow("clock_gone_after_dy05")
+        << QStringList{"--port", "PTY", "send-all"} << HangingUpAfter("DY05") << 3
+        << QStringList{"DR20 ACK", "DY05 none"} << QStringList{"DR20", "DY05"}
+        << "the port was lost";
+    QTest::newRow("not_a_serial_device")
+        << QStringList{"--port", "/dev/null", "race", "on"} << ClockScript{} << 3 << QStringList{}
+        << QStringList{} << "cannot open /dev/null";
+    QTest::newRow("red_31") << QStringList{"--port", "PTY", "send-all", "--red", "31"}
+                            << ClockScript{} << 64 << QStringList{} << QStringList{}
+                            << "--red: \"31\"";
+    QTest::newRow("single_beep_0")
+        << QStringList{"--port", "PTY", "send-all", "--single-beep", "0"} << ClockScript{} << 64
+        << QStringList{} << QStringList{} << "--single-beep: \"0\"";
+    QTest::newRow("gps_13") << QStringList{"--port", "PTY", "send-all", "--gps", "13"}
+                            << ClockScript{} << 64 << QStringList{} << QStringList{}
+                            << "--gps: \"13\"";
+    QTest::newRow("text_outside_catalogue")
+        << QStringList{"--port", "PTY", "send", "DR31"} << ClockScript{} << 64 << QStringList{}
+        << QStringList{} << "send: \"DR31\"";
+
+    QTest::newRow("parameters_and_verbose")
+        << QStringList{"--port", "PTY",   "--verbose", "send-all",    "--red",
+                       "15",     "--gps", "-3",        "--precision", "real-1/1000"}
+        << ClockScript{} << 0
+        << Answered({"DR15", "DY05", "DG00", "TC30", "BS10", "BC05", "TG53", "TP02", "PS"}, "ACK")
+        << QStringList{"DR15", "DY05", "DG00", "TC30", "BS10", "BC05", "TG53", "TP02", "PS"}
+        << "> 02 44 59 30 35 02 03"; // DY05: its checksum is STX
+    QTest::newRow("race_off") << QStringList{"--port", "PTY", "race", "off"} << ClockScript{} << 0
+                              << QStringList{"SD ACK"} << QStringList{"SD"} << QString();
+    QTest::newRow("time_between_starts")
+        << QStringList{"--port", "PTY", "time-between-starts", "2:05"} << ClockScript{} << 0
+        << QStringList{"TD0205 ACK"} << QStringList{"TD0205"} << QString();
+    // The lines come in pieces; each is printed whole.
+    ClockScript starts;
+    starts.startLines = "START  1   10:00:00.00\rSTA";
+    starts.startLines += "RT  2   10:00:30.00\r";
+    QTest::newRow("start_times") << QStringList{"--port", "PTY", "start-times", "--wait", "0.5"}
+                                 << starts << 0
+                                 << QStringList{"US ACK", "START  1   10:00:00.00",
+                                                "START  2   10:00:30.00"}
+                                 << QStringList{"US"} << QString();
+    // The clock inside the tool; nothing reaches the test's clock.
+    QTest::newRow("simulated_clock") << QStringList{"--simulate", "send", "TG53"} << ClockScript{}
+                                     << 0 << QStringList{"TG53 ACK"} << QStringList{} << QString();
+}
+
+void TestStartclock::exitCodes() {
+    QFETCH(QStringList, arguments);
+    QFETCH(ClockScript, script);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, written);
+    QFETCH(QString, message);
+
+    ScriptedClock clock(script);
+    QVERIFY(clock.isValid());
+    arguments.replaceInStrings(QStringLiteral("PTY"), clock.devicePath());
+    QProcess tool;
+    StartTool(tool, arguments);
+    QVERIFY(tool.waitForStarted());
+    clock.start(tool.processId());
+    QVERIFY(tool.waitForFinished(15000));
+    const QByteArray heard = clock.stop();
+
+    const QByteArray errors = tool.readAllStandardError();
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == exitCode, errors.constData());
+    QCOMPARE(Lines(tool.readAllStandardOutput()), printed);
+    QCOMPARE(heard, Frames(written));
+    QVERIFY2(errors.contains(message.toLocal8Bit()), errors.constData());
+    if (exitCode == 64) // one line naming the option and what it takes
+        QCOMPARE(errors.count('\n'), 1);
+}
+
+// Interrupted inside the pause after DG00: nothing more goes out, and the commands never
+// written count as unanswered.
+void TestStartclock::sigtermStopsSendAll() {
+    ClockScript script;
+    script.signalAfter = "DG00";
+    script.signal = SIGTERM;
+    ScriptedClock clock(script);
+    QVERIFY(clock.isValid());
+    QProcess tool;
+    StartTool(tool, {"--port", clock.devicePath(), "send-all"});
+    QVERIFY(tool.waitForStarted());
+    clock.start(tool.processId());
+    QVERIFY(tool.waitForFinished(15000));
+
+    QCOMPARE(clock.stop(), Frames({"DR20", "DY05", "DG00"}));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 2);
+    QCOMPARE(Lines(tool.readAllStandardOutput()),
+             QStringList({"DR20 ACK", "DY05 ACK", "DG00 ACK"}));
+    QVERIFY(tool.readAllStandardError().contains("interrupted"));
+}
+
+// Listening for start times ends on SIGINT after the lines that came, as a normal run.
+void TestStartclock::sigintEndsStartTimes() {
+    ClockScript script;
+    script.startLines = "START  1   10:00:00.00\r";
+    ScriptedClock clock(script);
+    QVERIFY(clock.isValid());
+    QProcess tool;
+    StartTool(tool, {"--port", clock.devicePath(), "start-times", "--wait", "600"});
+    QVERIFY(tool.waitForStarted());
+    clock.start(tool.processId());
+
+    QByteArray output;
+    while (Lines(output).size() < 2 && tool.waitForReadyRead(10000))
+        output += tool.readAllStandardOutput();
+    QCOMPARE(Lines(output), QStringList({"US ACK", "START  1   10:00:00.00"}));
+    ::kill(static_cast<pid_t>(tool.processId()), SIGINT);
+    QVERIFY(tool.waitForFinished(15000));
+    QCOMPARE(clock.stop(), Frames({"US"}));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.readAllStandardOutput(), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestStartclock)
+#include "tst_startclock.moc"
