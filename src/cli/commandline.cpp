@@ -199,7 +199,7 @@ std::optional<int> WholeNumber(const QString &text, const QString &pattern) {
     return text.toInt();
 }
 
-QString ToolDescription() {
+QString ToolDescription(const QString &placeOptions) {
     QString text = QStringLiteral("Drives a race start clock over a serial line.\n\nCommands:\n");
     for (const CommandInfo &info : Commands) {
         QString usage = QLatin1String(info.name);
@@ -207,15 +207,18 @@ QString ToolDescription() {
             usage += QLatin1Char(' ') + QLatin1String(info.argument);
         text += QStringLiteral("  %1\n      %2\n").arg(usage, QLatin1String(info.summary));
     }
-    text += QStringLiteral(
-        "'startclock COMMAND --help' shows the options of a command.\n\n"
-        "Give the clock's place with --port, --com or --simulate. Each command written is "
-        "printed\nas one line: the command text and the clock's answer, ACK, NACK or none. An "
-        "answer belongs\nto the last command written before it arrived; after the last command "
-        "the answer is\nawaited up to 500 ms.\n\n"
-        "Exit status (the highest that applies): 0 every command answered ACK; 1 at least one "
-        "NACK;\n2 at least one command without an answer; 3 the port could not be opened or "
-        "was lost;\n64 bad usage or a value out of range (nothing is written then).");
+    text +=
+        QStringLiteral(
+            "'startclock COMMAND --help' shows the options of a command.\n\n"
+            "Say where the clock is with %1.\n"
+            "Each command written is printed as one line: the command text and the clock's "
+            "answer,\n"
+            "ACK, NACK or none. An answer belongs to the last command written before it arrived;\n"
+            "after the last command the answer is awaited up to 500 ms.\n\n"
+            "Exit status (the highest that applies): 0 every command answered ACK; 1 at least one "
+            "NACK;\n2 at least one command without an answer; 3 the port could not be opened or "
+            "was lost;\n64 bad usage or a value out of range (nothing is written then).")
+            .arg(placeOptions);
     return text;
 }
 
@@ -380,6 +383,9 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
     const qsizetype commandIndex = CommandIndex(arguments, options);
     const QString commandName = commandIndex < 0 ? QString() : arguments.at(commandIndex);
     const CommandInfo *info = FindCommand(commandName);
+    const QString placeOptions = simulatorBuilt ? QStringLiteral("--port PATH, --com N or "
+                                                                 "--simulate")
+                                                : QStringLiteral("--port PATH or --com N");
 
     QCommandLineParser parser;
     parser.addOption(options.help);
@@ -389,7 +395,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
         parser.addOption(options.simulate);
     parser.addOption(options.verbose);
     if (!info) {
-        parser.setApplicationDescription(ToolDescription());
+        parser.setApplicationDescription(ToolDescription(placeOptions));
         parser.addPositionalArgument(QStringLiteral("command"),
                                      QStringLiteral("One of the commands above."),
                                      QStringLiteral("COMMAND [ARGUMENTS]"));
@@ -444,9 +450,6 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
     request.verbose = parser.isSet(options.verbose);
     const int places = int(parser.isSet(options.port)) + int(parser.isSet(options.com)) +
                        int(simulatorBuilt && parser.isSet(options.simulate));
-    const QString placeOptions = simulatorBuilt ? QStringLiteral("--port PATH, --com N or "
-                                                                 "--simulate")
-                                                : QStringLiteral("--port PATH or --com N");
     if (places == 0)
         return Refuse(QStringLiteral("where is the clock? give one of ") + placeOptions);
     if (places > 1)
