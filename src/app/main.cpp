@@ -13,6 +13,7 @@
 #include <QStyle>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char *argv[]) {
@@ -43,6 +44,14 @@ int main(int argc, char *argv[]) {
     parser.addOption(simulateOption);
 #endif
     parser.process(app);
+    // An empty path is a slip (an unset variable in a launcher), not a wish for the default
+    // device: refused like any other wrong use of the command line.
+    for (int n = 1; n <= 4; ++n) {
+        if (parser.isSet(comOptions.at(n - 1)) && parser.value(comOptions.at(n - 1)).isEmpty()) {
+            std::fprintf(stderr, "startclock-controller: --com%d needs a device path.\n", n);
+            return EXIT_FAILURE;
+        }
+    }
 
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     // Created before the session so that it outlives the session's port on the way out.

@@ -4,6 +4,8 @@
 
 #include <QSerialPort>
 
+#include <cerrno>
+
 namespace {
 
 // The largest amount held for the program between two reads. While the monitor is off nothing
@@ -17,7 +19,7 @@ int ErrorNumber(QSerialPort::SerialPortError error) {
     case QSerialPort::DeviceNotFoundError:
         return SerialError::NoSuchPort;
     // Qt reports a lock file held by another program, exclusive access (EBUSY) and refused
-    // permission alike; to the operator all of them mean someone else has the port.
+    // permission alike; open() tells the refused permission apart.
     case QSerialPort::PermissionError:
     case QSerialPort::OpenError:
         return SerialError::InUse;
@@ -97,14 +99,28 @@ int QSerialFacility::open() {
     if (m_port->isOpen())
         return SerialError::InUse;
     const QString name = deviceName(m_portNumber);
-    if (name.isEmpty() || !IsSerialDevicePath(name))
+    if (name.isEmpty())
+        return SerialError::NoSuchPort;
+    // The device itself, not the name it goes by: QSerialPort locks the name it is given, and a
+    // link to a device held elsewhere must find it in use.
+    int systemError = 0;
+    const QString device = ResolveDevicePath(name, &systemError);
+    if (device.isEmpty()) {
+        // Missing, a path longer than the system allows, a link going round in circles, or a
+        // folder on the way that this user may not look into.
+        return systemError == EACCES ? SerialError::AccessRefused : SerialError::NoSuchPort;
+    }
+    if (!IsSerialDevicePath(device))
         return SerialError::NoSuchPort;
     // By name, not through QSerialPortInfo: pseudo-terminals are not among the listed ports.
-    m_port->setPortName(name);
+    m_port->setPortName(device);
     m_port->clearError();
     if (!m_port->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port->error();
         m_port->clearError();
+        // Refused by the system or held by another program: Qt calls both a permission error.
+        if (error == QSerialPort::PermissionError && DeviceAccessRefused(device))
+            return SerialError::AccessRefused;
         // An I/O error at the opening itself comes from a device node with no line behind it
         // (a /dev/ttyS node without a UART): nothing was lost, there is no such port.
         if (error == QSerialPort::ResourceError)

@@ -3,13 +3,36 @@
 #include <QByteArray>
 #include <QString>
 
-// False for a path that exists and is not a terminal device (a file, a directory, a pipe, or a
-// character device of another kind such as /dev/null or a watchdog, which must never even be
-// opened: opening some of them has effects of its own), so that a mapped path is only ever
-// opened as a serial device. Names that are not paths in the file system (Windows port names)
-// and paths that do not exist pass: the opening reports those.
+// The file a port name opens, the way QSerialPort finds it: on POSIX systems a bare name such as
+// "ttyUSB0" lives in /dev, anything starting with "/", "./" or "../" is a path. Windows port
+// names stay as they are.
+QString PortSystemLocation(const QString &portName);
+
+// The device a port name opens, links resolved, so that one device under two names (a link in
+// /dev/serial/by-id and its target) is one port: QSerialPort's lock file goes by the name it
+// was given. Empty when the path leads nowhere; `systemError` then holds the system's reason
+// (ENOENT, ENAMETOOLONG, EACCES for a folder on the way that may not be searched, ...). Windows
+// port names come back unchanged.
+QString ResolveDevicePath(const QString &portName, int *systemError);
+
+// False for a path that exists and is not a serial device (a file, a directory, a pipe, or a
+// character device of another kind: /dev/null, a watchdog, the operator's own terminal
+// /dev/tty, /dev/ptmx, /dev/console), so that a port is only ever opened on a serial line.
+// Opening some of the others has effects of its own. Pseudo-terminal slaves count as serial
+// lines: the simulated clock and the tests are at the far end of one. Names that are not paths
+// in the file system (Windows port names) and paths that do not exist pass: the opening
+// reports those.
 bool IsSerialDevicePath(const QString &path);
 
-// Whether the kernel's list of terminal drivers (the text of /proc/tty/drivers: name, node,
-// major number, minor number or range, type) holds the device number major:minor.
-bool TtyDriversHold(const QByteArray &drivers, unsigned major, unsigned minor);
+// The type of the terminal driver that owns the device number major:minor ("serial",
+// "pty:slave", "system:/dev/tty", "console", ...), read from the kernel's list of terminal
+// drivers (the text of /proc/tty/drivers: name, node, major number, minor number or range,
+// type); empty when no driver owns it.
+QByteArray TtyDriverType(const QByteArray &drivers, unsigned major, unsigned minor);
+
+// Whether a device of that driver type is a serial line the clock can hang on.
+bool IsSerialDriverType(const QByteArray &type);
+
+// Whether the system refuses this user reading and writing the device (on Linux: not in the
+// device's group), as opposed to the device being held by another program.
+bool DeviceAccessRefused(const QString &devicePath);

@@ -83,6 +83,9 @@ void frmSerialPort::showPortError(int errorNumber) {
     case SerialError::NoSuchPort:
         m_ui->lblPortStatus->setText(QStringLiteral(">ERR: NOT EXIST<"));
         break;
+    case SerialError::AccessRefused:
+        m_ui->lblPortStatus->setText(QStringLiteral(">ERR: NO ACCESS<"));
+        break;
     default:
         m_ui->lblPortStatus->setText(QStringLiteral("> ERROR: %1 <").arg(errorNumber));
         break;

@@ -13,6 +13,16 @@ class TestController : public QObject {
 private slots:
     void startsQuietlyAndEndsOnSigterm_data();
     void startsQuietlyAndEndsOnSigterm();
+    void emptyDevicePathIsAUsageError_data();
+    void emptyDevicePathIsAUsageError();
+
+private:
+    static QProcessEnvironment environment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        return env;
+    }
 };
 
 void TestController::startsQuietlyAndEndsOnSigterm_data() {
@@ -36,10 +46,7 @@ void TestController::startsQuietlyAndEndsOnSigterm() {
     program.setProgram(QStringLiteral(CONTROLLER_PATH));
     program.setArguments(ownClock ? QStringList{QStringLiteral("--com1"), clock.devicePath()}
                                   : QStringList{QStringLiteral("--simulate")});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(environment());
     program.start();
     QVERIFY(program.waitForStarted());
 
@@ -55,6 +62,30 @@ void TestController::startsQuietlyAndEndsOnSigterm() {
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
     QCOMPARE(heard.size(), 0);
+}
+
+// An empty device path (say, an unset variable in a launcher) is refused before any window,
+// not taken as the default device.
+void TestController::emptyDevicePathIsAUsageError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("named");
+    QTest::newRow("com1_separate") << QStringList{"--com1", ""} << QByteArray("--com1");
+    QTest::newRow("com4_joined") << QStringList{"--com2", "/dev/ttyUSB0", "--com4="}
+                                 << QByteArray("--com4");
+}
+
+void TestController::emptyDevicePathIsAUsageError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, named);
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(QStringLiteral(CONTROLLER_PATH), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(errors.contains(named), errors.constData());
+    QVERIFY(program.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestController)

@@ -3,7 +3,9 @@
 #include "ptyclock.h"
 #include "qserialfacility.h"
 #include "serialdevicecheck.h"
+#include "unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSerialPort>
@@ -20,9 +22,13 @@ private slots:
     void defaultPortNames();
     void ttyDrivers_data();
     void ttyDrivers();
+    void deviceCheck_data();
+    void deviceCheck();
     void openErrors_data();
     void openErrors();
+    void portInUse_data();
     void portInUse();
+    void portHeldByAnotherProgram();
     void frameArrivesByteForByte();
     void answers_data();
     void answers();
@@ -54,29 +60,74 @@ void TestClockLink::defaultPortNames() {
     QVERIFY(facility.deviceName(5).isEmpty());
 }
 
-// Only a device of a terminal driver is ever opened as a port.
+// Only a device of a serial driver (or a pseudo-terminal slave) is ever opened as a port; the
+// other terminals are no line to a clock.
 void TestClockLink::ttyDrivers_data() {
     QTest::addColumn<uint>("major");
     QTest::addColumn<uint>("minor");
-    QTest::addColumn<bool>("terminal");
-    QTest::newRow("ttyS0") << 4u << 64u << true;
-    QTest::newRow("ttyUSB3") << 188u << 3u << true;
-    QTest::newRow("pts7") << 136u << 7u << true;
-    QTest::newRow("tty") << 5u << 0u << true;
-    QTest::newRow("virtual_console_not_serial_range") << 4u << 200u << false;
-    QTest::newRow("null") << 1u << 3u << false;
-    QTest::newRow("watchdog") << 10u << 130u << false;
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("ttyS0") << 4u << 64u << QByteArray("serial") << true;
+    QTest::newRow("ttyUSB3") << 188u << 3u << QByteArray("serial") << true;
+    QTest::newRow("ttyACM0_last_line_without_newline")
+        << 166u << 0u << QByteArray("serial") << true;
+    QTest::newRow("pts7") << 136u << 7u << QByteArray("pty:slave") << true;
+    QTest::newRow("pty_master") << 128u << 7u << QByteArray("pty:master") << false;
+    QTest::newRow("own_terminal_tty") << 5u << 0u << QByteArray("system:/dev/tty") << false;
+    QTest::newRow("console") << 5u << 1u << QByteArray("system:console") << false;
+    QTest::newRow("ptmx") << 5u << 2u << QByteArray("system") << false;
+    QTest::newRow("virtual_console") << 4u << 1u << QByteArray("console") << false;
+    QTest::newRow("past_the_serial_range") << 4u << 200u << QByteArray() << false;
+    QTest::newRow("null") << 1u << 3u << QByteArray() << false;
 }
 
 void TestClockLink::ttyDrivers() {
     QFETCH(uint, major);
     QFETCH(uint, minor);
-    QFETCH(bool, terminal);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, serial);
     const QByteArray drivers = "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+                               "/dev/console         /dev/console    5       1 system:console\n"
+                               "/dev/ptmx            /dev/ptmx       5       2 system\n"
+                               "/dev/vc/0            /dev/vc/0       4       0 system:vtmaster\n"
+                               "usbserial            /dev/ttyUSB   188 0-511 serial\n"
                                "serial               /dev/ttyS       4 64-111 serial\n"
                                "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
-                               "usbserial            /dev/ttyUSB   188 0-511 serial\n";
-    QCOMPARE(TtyDriversHold(drivers, major, minor), terminal);
+                               "pty_master           /dev/ptm      128 0-1048575 pty:master\n"
+                               "unknown              /dev/tty        4 1-63 console\n"
+                               "acm                  /dev/ttyACM   166 0-255 serial";
+    QCOMPARE(TtyDriverType(drivers, major, minor), type);
+    QCOMPARE(IsSerialDriverType(type), serial);
+}
+
+// The check before any opening, on this machine's own devices.
+void TestClockLink::deviceCheck_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("pty_slave") << "PTY" << true;
+    QTest::newRow("link_to_pty_slave") << "LINK_TO_PTY" << true;
+    // Left to the opening, which reports it.
+    QTest::newRow("missing") << "/dev/startclock-no-such-port" << true;
+    // Would switch the operator's own terminal to 9600 baud and write the frames into it.
+    QTest::newRow("own_terminal") << "/dev/tty" << false;
+    QTest::newRow("ptmx") << "/dev/ptmx" << false;
+    QTest::newRow("null") << "/dev/null" << false;
+    QTest::newRow("directory") << "/dev" << false;
+}
+
+void TestClockLink::deviceCheck() {
+    QFETCH(QString, path);
+    QFETCH(bool, accepted);
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QTemporaryDir dir;
+    if (path == QLatin1String("PTY"))
+        path = clock.slavePath();
+    if (path == QLatin1String("LINK_TO_PTY")) {
+        path = dir.filePath(QStringLiteral("clock"));
+        QVERIFY(QFile::link(clock.slavePath(), path));
+    }
+    QCOMPARE(IsSerialDevicePath(path), accepted);
 }
 
 void TestClockLink::openErrors_data() {
@@ -93,6 +144,16 @@ void TestClockLink::openErrors_data() {
     // A device node with no line behind it answers the opening with an I/O error, like a
     // /dev/ttyS node without a UART: to the operator the port does not exist.
     QTest::newRow("node_without_line") << "LOCKED_PTY" << 1 << SerialError::NoSuchPort;
+    // Terminals that are no serial line, by path and by the bare name QSerialPort looks up in
+    // /dev.
+    QTest::newRow("own_terminal") << "/dev/tty" << 1 << SerialError::NoSuchPort;
+    QTest::newRow("own_terminal_bare_name") << "tty" << 1 << SerialError::NoSuchPort;
+    QTest::newRow("ptmx") << "/dev/ptmx" << 1 << SerialError::NoSuchPort;
+    QTest::newRow("longer_than_the_system_allows") << "LONG" << 1 << SerialError::NoSuchPort;
+    // A pty of this user's own with its permissions taken away, and one behind a folder this
+    // user may not look into: the system refuses, nobody else holds the port.
+    QTest::newRow("no_access") << "NO_ACCESS" << 1 << SerialError::AccessRefused;
+    QTest::newRow("no_access_to_folder") << "NO_ACCESS_FOLDER" << 1 << SerialError::AccessRefused;
 }
 
 void TestClockLink::openErrors() {
@@ -112,6 +173,27 @@ void TestClockLink::openErrors() {
         QVERIFY(lockedMaster >= 0 && ::grantpt(lockedMaster) == 0);
         path = QString::fromLocal8Bit(::ptsname(lockedMaster));
     }
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    if (path.startsWith(QLatin1String("NO_ACCESS"))) {
+        RUN_ROW_UNPRIVILEGED_IF_ROOT();
+        if (path == QLatin1String("NO_ACCESS")) {
+            path = clock.slavePath();
+            QVERIFY(QFile::setPermissions(path, {}));
+        } else {
+            path = dir.filePath(QStringLiteral("closed/clock"));
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("closed")));
+            QVERIFY(QFile::link(clock.slavePath(), path));
+            QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("closed")), {}));
+        }
+    }
+    // The temporary folder must be able to clear itself away.
+    const auto reopenFolder = qScopeGuard([&dir] {
+        QFile::setPermissions(dir.filePath(QStringLiteral("closed")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (path == QLatin1String("LONG"))
+        path = dir.filePath(QString(5000, QLatin1Char('x')));
     if (path == QLatin1String("FILE")) {
         path = dir.filePath(QStringLiteral("not-a-port"));
         QFile file(path);
@@ -132,7 +214,56 @@ void TestClockLink::openErrors() {
     }
 }
 
+// One device is one port whatever name each opener knows it by; the second opener finds it in
+// use until the first lets go.
+void TestClockLink::portInUse_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("same_name") << "PTY"
+                               << "PTY";
+    QTest::newRow("target_then_link") << "PTY"
+                                      << "LINK";
+    QTest::newRow("link_then_target") << "LINK"
+                                      << "PTY";
+    QTest::newRow("two_links") << "LINK"
+                               << "OTHER_LINK";
+    QTest::newRow("bare_name_then_path") << "BARE"
+                                         << "PTY";
+}
+
 void TestClockLink::portInUse() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QTemporaryDir dir;
+    QVERIFY(QFile::link(clock.slavePath(), dir.filePath(QStringLiteral("clock"))));
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("clock")), dir.filePath(QStringLiteral("by-id"))));
+    const auto pathFor = [&](const QString &kind) {
+        if (kind == QLatin1String("LINK"))
+            return dir.filePath(QStringLiteral("clock"));
+        if (kind == QLatin1String("OTHER_LINK"))
+            return dir.filePath(QStringLiteral("by-id"));
+        if (kind == QLatin1String("BARE"))
+            return clock.slavePath().mid(5); // "pts/N", looked up in /dev
+        return clock.slavePath();
+    };
+    ClockLink firstLink;
+    firstLink.facility().setPortPath(2, pathFor(first));
+    firstLink.facility().setPortNumber(2);
+    QCOMPARE(firstLink.facility().open(), SerialError::None);
+    ClockLink secondLink;
+    secondLink.facility().setPortPath(3, pathFor(second));
+    secondLink.facility().setPortNumber(3);
+    QCOMPARE(secondLink.facility().open(), SerialError::InUse);
+    QVERIFY(!secondLink.isPortOpen());
+    QCOMPARE(firstLink.facility().close(), SerialError::None);
+    QCOMPARE(secondLink.facility().open(), SerialError::None);
+}
+
+// Another program that opens the device with QSerialPort under its own name.
+void TestClockLink::portHeldByAnotherProgram() {
     PtyClock clock;
     QVERIFY(clock.isValid());
     QSerialPort otherProgram(clock.slavePath());

@@ -7,10 +7,12 @@
 #include "ptyclock.h"
 #include "receivebox.h"
 #include "serialfacility.h"
+#include "unprivileged.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -260,6 +263,17 @@ void TestConnection::portStatusTexts_data() {
     // A character device that is no terminal is never opened.
     QTest::newRow("not_a_terminal") << "/dev/null"
                                     << ">ERR: NOT EXIST<";
+    // A terminal, but not a line to a clock: the operator's own terminal.
+    QTest::newRow("own_terminal") << "/dev/tty"
+                                  << ">ERR: NOT EXIST<";
+    QTest::newRow("longer_than_the_system_allows") << "LONG"
+                                                   << ">ERR: NOT EXIST<";
+    // Held by another program under its own name, chosen through a link to it.
+    QTest::newRow("occupied_under_another_name") << "OCCUPIED_LINK"
+                                                 << ">ERR: OCCUPIED<";
+    // The system refuses this user the device; nobody else holds it.
+    QTest::newRow("no_access") << "NO_ACCESS"
+                               << ">ERR: NO ACCESS<";
 }
 
 void TestConnection::portStatusTexts() {
@@ -269,9 +283,21 @@ void TestConnection::portStatusTexts() {
     PtyClock heldElsewhere;
     QVERIFY(clock.isValid() && heldElsewhere.isValid());
     QSerialPort otherProgram(heldElsewhere.slavePath());
-    if (device == QLatin1String("OCCUPIED")) {
+    QTemporaryDir dir;
+    if (device.startsWith(QLatin1String("OCCUPIED"))) {
         QVERIFY(otherProgram.open(QIODevice::ReadWrite));
         device = heldElsewhere.slavePath();
+    }
+    if (device == QLatin1String("OCCUPIED_LINK")) {
+        device = dir.filePath(QStringLiteral("clock"));
+        QVERIFY(QFile::link(heldElsewhere.slavePath(), device));
+    }
+    if (device == QLatin1String("LONG"))
+        device = dir.filePath(QString(5000, QLatin1Char('x')));
+    if (device == QLatin1String("NO_ACCESS")) {
+        RUN_ROW_UNPRIVILEGED_IF_ROOT();
+        device = heldElsewhere.slavePath();
+        QVERIFY(QFile::setPermissions(device, {}));
     }
     ClockSession session;
     frmMain w(session);
