@@ -60,7 +60,6 @@ class ScriptedClock {
 public:
     explicit ScriptedClock(const ClockScript &script)
         : m_script(script) {
-        ::fcntl(m_pty.fd(), F_SETFD, FD_CLOEXEC);
         m_holder = ::open(QFile::encodeName(m_pty.slavePath()).constData(),
                           O_RDWR | O_NOCTTY | O_CLOEXEC);
     }

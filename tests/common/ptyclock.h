@@ -19,6 +19,9 @@ public:
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
             return;
+        // A program the test starts must not inherit the clock's side: the line would then
+        // never hang up when the test closes it.
+        ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
         const char *name = ::ptsname(m_master);
         if (name)
             m_slavePath = QString::fromLocal8Bit(name);
