@@ -5,11 +5,134 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// clock-sim with its standard output on a pipe that the test reads only when it chooses to, as
+// `clock-sim | less` (a reader that stops) or `clock-sim | head -1` (a reader that goes) treat
+// it; or on /dev/null.
+class SpawnedSim {
+public:
+    enum class Output { Pipe, DevNull };
+
+    SpawnedSim(const QStringList &arguments, Output output) {
+        int fds[2] = {-1, -1};
+        if (output == Output::Pipe && ::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output == Output::Pipe) {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        }
+        QList<QByteArray> args{QByteArrayLiteral(CLOCK_SIM_PATH)};
+        for (const QString &a : arguments)
+            args << a.toLocal8Bit();
+        QList<char *> argv;
+        for (QByteArray &a : args)
+            argv << a.data();
+        argv << nullptr;
+        QList<QByteArray> env{QByteArrayLiteral("ASAN_OPTIONS=detect_leaks=0")};
+        for (char **e = environ; *e; ++e) {
+            if (!QByteArray(*e).startsWith("ASAN_OPTIONS="))
+                env << QByteArray(*e);
+        }
+        QList<char *> envp;
+        for (QByteArray &e : env)
+            envp << e.data();
+        envp << nullptr;
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (output == Output::Pipe) {
+            ::close(fds[1]);
+            m_out = fds[0];
+        }
+    }
+    ~SpawnedSim() {
+        closeOutput();
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SpawnedSim(const SpawnedSim &) = delete;
+    SpawnedSim &operator=(const SpawnedSim &) = delete;
+
+    bool isStarted() const { return m_pid > 0; }
+    void signal(int number) { ::kill(m_pid, number); }
+
+    // One line of the log, read byte by byte so that nothing after it leaves the pipe.
+    QString readLine() {
+        QByteArray line;
+        char c;
+        pollfd p{m_out, POLLIN, 0};
+        while (::poll(&p, 1, 5000) == 1 && ::read(m_out, &c, 1) == 1 && c != '\n')
+            line.append(c);
+        return QString::fromLocal8Bit(line);
+    }
+    // Whatever the log holds now and brings within `ms` milliseconds, up to its end.
+    QByteArray readFor(int ms) {
+        QByteArray all;
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[65536];
+        pollfd p{m_out, POLLIN, 0};
+        while (::poll(&p, 1, int(qMax<qint64>(0, ms - timer.elapsed()))) == 1) {
+            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            all.append(buffer, n);
+        }
+        return all;
+    }
+    // The reader goes away.
+    void closeOutput() {
+        if (m_out >= 0)
+            ::close(m_out);
+        m_out = -1;
+    }
+    // True once the tool has ended; its exit code, or -1 when a signal ended it.
+    bool hasEnded(int &exitCode) {
+        int status = 0;
+        if (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_pid = -1;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    bool endsWithin(int ms, int &exitCode) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!hasEnded(exitCode)) {
+            if (timer.elapsed() > ms)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+// The controller's end of the line, opened by path.
+int OpenLine(const QString &path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+}
+} // namespace
 
 // The clock-sim tool as a rehearsal or a script runs it.
 class TestClockSim : public QObject {
@@ -21,6 +144,8 @@ private slots:
     void knobs();
     void hangsUpWhenAsked();
     void refusesBadNumbers();
+    void endsUnderAFloodOfFrames_data();
+    void endsUnderAFloodOfFrames();
 
 private:
     static void startTool(QProcess &tool, const QStringList &arguments) {
@@ -148,6 +273,47 @@ void TestClockSim::refusesBadNumbers() {
     QVERIFY(tool.waitForFinished(5000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().contains("--delay-ms"));
+}
+
+void TestClockSim::endsUnderAFloodOfFrames_data() {
+    QTest::addColumn<bool>("byHangUp");
+    QTest::newRow("sigterm") << false;
+    QTest::newRow("hang_up_timer") << true;
+}
+
+void TestClockSim::endsUnderAFloodOfFrames() {
+    QFETCH(bool, byHangUp);
+    const int endMs = 1000; // the hang-up timer, or when the test sends SIGTERM
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    QStringList arguments{QStringLiteral("--link"), link};
+    if (byHangUp)
+        arguments << QStringLiteral("--hang-up-after-ms") << QString::number(endMs);
+    SpawnedSim tool(arguments, SpawnedSim::Output::DevNull);
+    QVERIFY(tool.isStarted());
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    const int fd = OpenLine(link);
+    QVERIFY(fd >= 0);
+
+    QByteArray flood;
+    while (flood.size() < 4096)
+        flood += BuildCommandFrame("PS");
+    QElapsedTimer timer;
+    timer.start();
+    bool signalled = false;
+    int exitCode = -1;
+    char sink[65536];
+    while (!tool.hasEnded(exitCode)) {
+        QVERIFY2(timer.elapsed() < endMs + 1000, "still running a second after its end");
+        [[maybe_unused]] const ssize_t w = ::write(fd, flood.constData(), size_t(flood.size()));
+        [[maybe_unused]] const ssize_t r = ::read(fd, sink, sizeof sink); // the answers
+        if (!byHangUp && !signalled && timer.elapsed() >= endMs) {
+            tool.signal(SIGTERM);
+            signalled = true;
+        }
+    }
+    ::close(fd);
+    QCOMPARE(exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestClockSim)
