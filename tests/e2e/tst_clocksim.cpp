@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -132,6 +133,18 @@ private:
 int OpenLine(const QString &path) {
     return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
 }
+
+// Sends one frame and waits for the clock's one-byte answer.
+char Exchange(int fd, const QByteArray &frame) {
+    if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+        return 0;
+    pollfd p{fd, POLLIN, 0};
+    char answer = 0;
+    if (::poll(&p, 1, 2000) != 1 || ::read(fd, &answer, 1) != 1)
+        return 0;
+    return answer;
+}
+
 } // namespace
 
 // The clock-sim tool as a rehearsal or a script runs it.
@@ -144,6 +157,8 @@ private slots:
     void knobs();
     void hangsUpWhenAsked();
     void refusesBadNumbers();
+    void keepsAnsweringWhileItsLogIsNotRead();
+    void outlivesItsLogReader();
     void endsUnderAFloodOfFrames_data();
     void endsUnderAFloodOfFrames();
 
@@ -273,6 +288,70 @@ void TestClockSim::refusesBadNumbers() {
     QVERIFY(tool.waitForFinished(5000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().contains("--delay-ms"));
+}
+
+void TestClockSim::keepsAnsweringWhileItsLogIsNotRead() {
+    SpawnedSim tool({}, SpawnedSim::Output::Pipe);
+    QVERIFY(tool.isStarted());
+    const QString device = tool.readLine();
+    const int fd = OpenLine(device);
+    QVERIFY2(fd >= 0, qPrintable(device));
+
+    // Ten seconds of frames, each answered, with nobody reading the log (far more log than a
+    // pipe holds).
+    const QByteArray frame = BuildCommandFrame("PS");
+    int sent = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        const char answer = Exchange(fd, frame);
+        ++sent;
+        QVERIFY2(answer == '\x06', qPrintable(QStringLiteral("frame %1 unanswered").arg(sent)));
+    }
+
+    // Every frame is in the log or counted among the lines dropped.
+    QByteArray log = tool.readFor(500);
+    QCOMPARE(Exchange(fd, frame), '\x06');
+    ++sent;
+    log += tool.readFor(500);
+    const int logged = int(log.count("-> ACK (PS)"));
+    int dropped = 0;
+    const QRegularExpression note(QStringLiteral("(\\d+) log lines dropped"));
+    for (auto it = note.globalMatch(QString::fromLatin1(log)); it.hasNext();)
+        dropped += it.next().captured(1).toInt();
+    QCOMPARE(logged + dropped, sent);
+    QVERIFY(dropped > 0);
+
+    // And it ends at once when told to, reader or no reader.
+    tool.closeOutput();
+    ::close(fd);
+    tool.signal(SIGTERM);
+    int exitCode = -1;
+    QVERIFY(tool.endsWithin(1000, exitCode));
+    QCOMPARE(exitCode, 0);
+}
+
+void TestClockSim::outlivesItsLogReader() {
+    // clock-sim --link PATH | head -1
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    SpawnedSim tool({QStringLiteral("--link"), link}, SpawnedSim::Output::Pipe);
+    QVERIFY(tool.isStarted());
+    const QString device = tool.readLine();
+    tool.closeOutput();
+
+    const int fd = OpenLine(link);
+    QVERIFY(fd >= 0);
+    for (const char *text : {"DR15", "US", "XX"})
+        QVERIFY(Exchange(fd, BuildCommandFrame(text)) != 0); // logged into a broken pipe
+    ::close(fd);
+    int exitCode = -1;
+    QVERIFY(!tool.hasEnded(exitCode));
+
+    tool.signal(SIGTERM);
+    QVERIFY(tool.endsWithin(1000, exitCode));
+    QCOMPARE(exitCode, 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestClockSim::endsUnderAFloodOfFrames_data() {
