@@ -1,14 +1,13 @@
 // clock-sim: a start clock on a pseudo-terminal, for rehearsing and testing without the real
 // one. Prints the device path to connect the controller to, then one line per frame received.
 
+#include "devicelink.h"
 #include "logoutput.h"
 #include "simulatedclock.h"
 #include "terminationsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QTime>
 #include <QTimer>
 
@@ -41,7 +40,8 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption linkOption(
         QStringLiteral("link"),
         QStringLiteral("Keep a symbolic link <path> to the device while running, so that the "
-                       "controller can be pointed at a path that does not change."),
+                       "controller can be pointed at a path that does not change. <path> must "
+                       "not exist; the link goes at exit if it still points at this clock."),
         QStringLiteral("path"));
     const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
                                          QStringLiteral("Answer <ms> milliseconds late."),
@@ -87,18 +87,10 @@ int main(int argc, char *argv[]) {
     if (!clock.open())
         return Fail(QStringLiteral("no pseudo-terminal: %1").arg(clock.errorString()));
 
+    DeviceLink link;
     const QString linkPath = parser.value(linkOption);
-    if (!linkPath.isEmpty()) {
-        // Only ever replace a link (ours from an earlier run); never a real file.
-        const QFileInfo existing(linkPath);
-        if (existing.exists() || existing.isSymLink()) {
-            if (!existing.isSymLink())
-                return Fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
-            QFile::remove(linkPath);
-        }
-        if (!QFile::link(clock.devicePath(), linkPath))
-            return Fail(QStringLiteral("cannot create the link %1").arg(linkPath));
-    }
+    if (!linkPath.isEmpty() && !link.create(linkPath, clock.devicePath()))
+        return Fail(link.errorString());
 
     log.writeLine(clock.devicePath().toLocal8Bit());
     if (!linkPath.isEmpty())
@@ -111,8 +103,5 @@ int main(int argc, char *argv[]) {
     QObject::connect(&clock, &SimulatedClock::hungUp, &app, &QCoreApplication::quit);
     if (hangUpMs >= 0)
         QTimer::singleShot(hangUpMs, &clock, &SimulatedClock::hangUp);
-    const int status = app.exec();
-    if (!linkPath.isEmpty() && QFileInfo(linkPath).isSymLink())
-        QFile::remove(linkPath);
-    return status;
+    return app.exec();
 }

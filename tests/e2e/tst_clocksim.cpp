@@ -159,6 +159,9 @@ private slots:
     void refusesBadNumbers();
     void keepsAnsweringWhileItsLogIsNotRead();
     void outlivesItsLogReader();
+    void refusesAPathItDidNotLink_data();
+    void refusesAPathItDidNotLink();
+    void leavesALinkThatIsNoLongerItsOwn();
     void endsUnderAFloodOfFrames_data();
     void endsUnderAFloodOfFrames();
 
@@ -352,6 +355,86 @@ void TestClockSim::outlivesItsLogReader() {
     QVERIFY(tool.endsWithin(1000, exitCode));
     QCOMPARE(exitCode, 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestClockSim::refusesAPathItDidNotLink_data() {
+    QTest::addColumn<QString>("occupant");
+    QTest::newRow("another_instance") << "clock-sim";
+    QTest::newRow("regular_file") << "file";
+    QTest::newRow("link_elsewhere") << "link";
+    QTest::newRow("dangling_link") << "dangling";
+}
+
+void TestClockSim::refusesAPathItDidNotLink() {
+    QFETCH(QString, occupant);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clock"));
+    QProcess first;
+    if (occupant == QLatin1String("clock-sim")) {
+        startTool(first, {QStringLiteral("--link"), path});
+        QVERIFY(first.waitForStarted());
+        readLine(first);
+        QCOMPARE(readLine(first), QStringLiteral("linked as ") + path);
+    } else if (occupant == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes\n");
+    } else {
+        const QString target = occupant == QLatin1String("link")
+                                   ? dir.filePath(QStringLiteral("other"))
+                                   : dir.filePath(QStringLiteral("gone"));
+        if (occupant == QLatin1String("link"))
+            QFile(target).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(target, path));
+    }
+    const QFileInfo before(path);
+    const QString targetBefore = before.symLinkTarget();
+
+    QProcess second;
+    startTool(second, {QStringLiteral("--link"), path});
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY(second.readAllStandardError().contains(QFile::encodeName(path)));
+
+    // Whatever was there is there still, and a clock that made it keeps it.
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.symLinkTarget(), targetBefore);
+    if (occupant == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("notes\n"));
+    }
+    if (first.state() == QProcess::Running) {
+        const int fd = OpenLine(path);
+        QVERIFY(fd >= 0);
+        QCOMPARE(Exchange(fd, BuildCommandFrame("PS")), '\x06');
+        ::close(fd);
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(5000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFileInfo(path).isSymLink());
+    }
+}
+
+void TestClockSim::leavesALinkThatIsNoLongerItsOwn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clock"));
+    QProcess tool;
+    startTool(tool, {QStringLiteral("--link"), path});
+    QVERIFY(tool.waitForStarted());
+    readLine(tool);
+    QCOMPARE(readLine(tool), QStringLiteral("linked as ") + path);
+
+    // Someone else took the path over while the clock ran.
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(other, path));
+
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(5000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QFileInfo(path).symLinkTarget(), other);
 }
 
 void TestClockSim::endsUnderAFloodOfFrames_data() {
