@@ -325,13 +325,14 @@ void TestClockSim::keepsAnsweringWhileItsLogIsNotRead() {
     QCOMPARE(logged + dropped, sent);
     QVERIFY(dropped > 0);
 
-    // And it ends at once when told to, reader or no reader.
-    tool.closeOutput();
-    ::close(fd);
+    // The reader stops again, long enough to fill the pipe; SIGTERM still ends the clock at once.
+    for (int i = 0; i < 3000; ++i)
+        QCOMPARE(Exchange(fd, frame), '\x06');
     tool.signal(SIGTERM);
     int exitCode = -1;
     QVERIFY(tool.endsWithin(1000, exitCode));
     QCOMPARE(exitCode, 0);
+    ::close(fd);
 }
 
 void TestClockSim::outlivesItsLogReader() {
