@@ -14,7 +14,10 @@ QString FormatGmtOffset(std::int16_t stored) {
 }
 
 int GmtOffsetHoursOfText(const QString &text) {
-    return static_cast<int>(RoundHalfToEven(ReadLeadingNumber(text)));
+    // Kept in range while still a double: a value beyond int (1e10) has no int to become.
+    const double hours = std::clamp(RoundHalfToEven(ReadLeadingNumber(text)),
+                                    double(-MaxGmtOffsetHours), double(MaxGmtOffsetHours));
+    return static_cast<int>(hours);
 }
 
 std::int16_t EncodeGmtOffset(const QString &text) {

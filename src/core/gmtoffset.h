@@ -13,9 +13,10 @@ inline constexpr int MaxGmtOffsetHours = 12;
 QString GmtOffsetText(int hours);
 // The text of a stored (encoded) value: above 50 the offset is 50 - n, otherwise n.
 QString FormatGmtOffset(std::int16_t stored);
-// The encoded value of an offset text: x from zero up stays x, a negative x becomes |x| + 50.
+// The encoded value of an offset text: x from zero up stays x, a negative x becomes |x| + 50
+// (x as GmtOffsetHoursOfText reads it, so always a value the clock takes).
 std::int16_t EncodeGmtOffset(const QString &text);
-// The hours an offset text shows, read as the value boxes are read.
+// The hours an offset text shows, read as the value boxes are read and kept within -12..+12.
 int GmtOffsetHoursOfText(const QString &text);
 // One "+" (up) or "-" step, kept within -12..+12.
 int StepGmtOffset(int hours, bool up);

@@ -1,6 +1,7 @@
 #include "numbertext.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,8 +35,15 @@ double ReadLeadingNumber(const QString &text) {
         return 0.0;
     bool ok = false;
     double value = QLocale::c().toDouble(digits, &ok);
-    if (!ok)
-        value = std::numeric_limits<double>::infinity();
+    if (!ok) {
+        // Beyond a double's range. A number with a non-zero digit before the point can only be
+        // too large; any other can only be too small, and reads as the 0 it is closest to.
+        const qsizetype point = digits.indexOf(QLatin1Char('.'));
+        const QStringView whole = QStringView(digits).left(point < 0 ? digits.size() : point);
+        const bool tooLarge =
+            std::any_of(whole.begin(), whole.end(), [](QChar c) { return c != QLatin1Char('0'); });
+        value = tooLarge ? std::numeric_limits<double>::infinity() : 0.0;
+    }
     return negative ? -value : value;
 }
 

@@ -57,10 +57,12 @@ QList<FrameReassembler::Piece> FrameReassembler::feed(const QByteArray &chunk) {
         if (m_buffer.size() < MaxFrameLength)
             break; // the frame may still end in a later chunk
 
-        // No frame is this long: give up on this STX and look for the next one inside.
-        qsizetype next = m_buffer.indexOf(STX, 1);
+        // No frame is this long: give up on this STX and look for the next one inside. The
+        // piece ends at that STX or at the longest frame, whichever comes first, so that it
+        // does not depend on how much of the line has arrived; what follows is noise.
+        qsizetype next = m_buffer.left(MaxFrameLength).indexOf(STX, 1);
         if (next < 0)
-            next = m_buffer.size();
+            next = MaxFrameLength;
         pieces.append({Kind::Overlong, m_buffer.left(next), {}});
         m_buffer.remove(0, next);
     }

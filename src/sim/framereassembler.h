@@ -13,7 +13,7 @@ public:
     enum class Kind {
         Frame,       // STX, text, checksum, ETX with a matching checksum
         BadChecksum, // STX ... ETX whose checksum does not match
-        Overlong,    // STX followed by more bytes than any frame holds, without its ETX
+        Overlong,    // STX and the bytes after it up to the longest frame, without its ETX
         Garbage,     // bytes outside any frame
     };
     struct Piece {

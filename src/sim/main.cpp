@@ -1,26 +1,22 @@
 // clock-sim: a start clock on a pseudo-terminal, for rehearsing and testing without the real
 // one. Prints the device path to connect the controller to, then one line per frame received.
 
+#include "devicelink.h"
+#include "logoutput.h"
 #include "simulatedclock.h"
 #include "startclockversion.h"
 #include "terminationsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QTime>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
-
-void PrintLine(const QString &line) {
-    std::fputs(qPrintable(line), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout); // a script or a pipe reading us sees every line at once
-}
 
 int Fail(const QString &message) {
     std::fprintf(stderr, "clock-sim: %s\n", qPrintable(message));
@@ -37,13 +33,16 @@ int main(int argc, char *argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A simulated start clock on a pseudo-terminal. Prints the device path to use as the\n"
-        "controller's serial port, then logs every frame received with the answer given."));
+        "controller's serial port, then logs every frame received with the answer given.\n"
+        "The log never holds up the clock: while its reader lags, up to 1 MiB of lines wait,\n"
+        "later ones are dropped and a line says how many; a reader that goes ends the log."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption linkOption(
         QStringLiteral("link"),
         QStringLiteral("Keep a symbolic link <path> to the device while running, so that the "
-                       "controller can be pointed at a path that does not change."),
+                       "controller can be pointed at a path that does not change. <path> must "
+                       "not exist; the link goes at exit if it still points at this clock."),
         QStringLiteral("path"));
     const QCommandLineOption delayOption(QStringLiteral("delay-ms"),
                                          QStringLiteral("Answer <ms> milliseconds late."),
@@ -74,6 +73,13 @@ int main(int argc, char *argv[]) {
             return Fail(QStringLiteral("--hang-up-after-ms needs a whole number of milliseconds"));
     }
 
+    // A log reader that goes away must not take the clock (and the removal of its link) with it;
+    // SIGTERM, SIGINT and SIGHUP end the event loop, so that the link goes too.
+    std::signal(SIGPIPE, SIG_IGN);
+    QuitOnTerminationSignals();
+
+    // Declared first, so that it goes last: the clock may log until it is gone.
+    LogOutput log(STDOUT_FILENO);
     SimulatedClock clock;
     clock.setAnswerDelay(delayMs);
     clock.setSilent(parser.isSet(silentOption));
@@ -82,33 +88,21 @@ int main(int argc, char *argv[]) {
     if (!clock.open())
         return Fail(QStringLiteral("no pseudo-terminal: %1").arg(clock.errorString()));
 
+    DeviceLink link;
     const QString linkPath = parser.value(linkOption);
-    if (!linkPath.isEmpty()) {
-        // Only ever replace a link (ours from an earlier run); never a real file.
-        const QFileInfo existing(linkPath);
-        if (existing.exists() || existing.isSymLink()) {
-            if (!existing.isSymLink())
-                return Fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
-            QFile::remove(linkPath);
-        }
-        if (!QFile::link(clock.devicePath(), linkPath))
-            return Fail(QStringLiteral("cannot create the link %1").arg(linkPath));
-    }
+    if (!linkPath.isEmpty() && !link.create(linkPath, clock.devicePath()))
+        return Fail(link.errorString());
 
-    PrintLine(clock.devicePath());
+    log.writeLine(clock.devicePath().toLocal8Bit());
     if (!linkPath.isEmpty())
-        PrintLine(QStringLiteral("linked as %1").arg(linkPath));
+        log.writeLine(QStringLiteral("linked as %1").arg(linkPath).toLocal8Bit());
 
-    QObject::connect(&clock, &SimulatedClock::logLine, &app, [](const QString &line) {
-        PrintLine(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz  ")) + line);
+    QObject::connect(&clock, &SimulatedClock::logLine, &app, [&log](const QString &line) {
+        log.writeLine((QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz  ")) + line)
+                          .toLocal8Bit());
     });
     QObject::connect(&clock, &SimulatedClock::hungUp, &app, &QCoreApplication::quit);
     if (hangUpMs >= 0)
         QTimer::singleShot(hangUpMs, &clock, &SimulatedClock::hangUp);
-
-    QuitOnTerminationSignals();
-    const int status = app.exec();
-    if (!linkPath.isEmpty() && QFileInfo(linkPath).isSymLink())
-        QFile::remove(linkPath);
-    return status;
+    return app.exec();
 }

@@ -105,6 +105,9 @@ void SimulatedClock::closeDescriptors() {
 }
 
 void SimulatedClock::masterReadable() {
+    // One read per notification: under a flood of frames the event loop still gets its turn
+    // between reads, so that timers (hanging up, the race) and termination signals are served.
+    // What is left on the line brings the next notification at once.
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(m_masterFd, buffer, sizeof buffer);
@@ -115,7 +118,7 @@ void SimulatedClock::masterReadable() {
                 if (!isOpen())
                     return; // a listener hung up while the frame was reported
             }
-            continue;
+            return;
         }
         if (n < 0 && errno == EINTR)
             continue;

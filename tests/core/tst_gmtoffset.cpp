@@ -10,6 +10,8 @@ class TestGmtOffset : public QObject {
 private slots:
     void formatAndEncode_data();
     void formatAndEncode();
+    void encodeReadsTheText_data();
+    void encodeReadsTheText();
     void step_data();
     void step();
     void defaultFromComputerOffset_data();
@@ -32,6 +34,30 @@ void TestGmtOffset::formatAndEncode() {
     QFETCH(int, stored);
     QFETCH(QString, text);
     QCOMPARE(FormatGmtOffset(std::int16_t(stored)), text);
+    QCOMPARE(EncodeGmtOffset(text), stored);
+}
+
+void TestGmtOffset::encodeReadsTheText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("no_sign") << "5" << 5 << 5;
+    QTest::newRow("half_to_even") << "-2.5" << -2 << 52;
+    QTest::newRow("minus_below_half") << "-0.4" << 0 << 0;
+    // Beyond -12..+12 the reading stops at the limit before it becomes an int: 1e10 hours has
+    // no int to become.
+    QTest::newRow("beyond_plus_twelve") << "+13" << 12 << 12;
+    QTest::newRow("beyond_minus_twelve") << "-13" << -12 << 62;
+    QTest::newRow("ten_billion") << "10000000000" << 12 << 12;
+    QTest::newRow("minus_ten_billion") << "-10000000000" << -12 << 62;
+    QTest::newRow("beyond_a_double") << QString(400, QLatin1Char('9')) << 12 << 12;
+}
+
+void TestGmtOffset::encodeReadsTheText() {
+    QFETCH(QString, text);
+    QFETCH(int, hours);
+    QFETCH(int, stored);
+    QCOMPARE(GmtOffsetHoursOfText(text), hours);
     QCOMPARE(EncodeGmtOffset(text), stored);
 }
 

@@ -54,6 +54,12 @@ void TestNumberText::readLeadingNumber_data() {
     QTest::newRow("no_hex") << "0x1F" << 0.0;
     QTest::newRow("gmt_text_plus") << "+12" << 12.0;
     QTest::newRow("gmt_text_minus") << "-12" << -12.0;
+    // Too small for a double: the nearest double is 0, not an infinity.
+    const QString tiny = "0." + QString(400, QLatin1Char('0')) + "1";
+    QTest::newRow("underflow_reads_zero") << tiny << 0.0;
+    QTest::newRow("negative_underflow_reads_zero") << "-" + tiny << 0.0;
+    QTest::newRow("overflow_after_zeros")
+        << "000" + QString(400, QLatin1Char('9')) + ".5" << qInf();
 }
 
 void TestNumberText::readLeadingNumber() {
@@ -136,10 +142,16 @@ void TestNumberText::secondsEntry_data() {
     QTest::newRow("ninety_nine") << "99" << refused << refused;
     QTest::newRow("minus_one") << "-1" << refused << refused;
     QTest::newRow("minus_five") << "-5" << refused << refused;
-    QTest::newRow("point_four") << ".4" << Entry(0) << Entry(0);
-    QTest::newRow("point_five") << ".5" << Entry(0) << Entry(0);
+    // A beep time must be 1 to 30 once made whole: .4 and .5 would be stored as 0.
+    QTest::newRow("point_four") << ".4" << Entry(0) << refused;
+    QTest::newRow("point_five") << ".5" << Entry(0) << refused;
     QTest::newRow("point_six") << ".6" << Entry(1) << Entry(1);
     QTest::newRow("point_nine") << ".9" << Entry(1) << Entry(1);
+    QTest::newRow("thirty_point_five") << "30.5" << Entry(30) << Entry(30);
+    // Below 31 as read, 31 once made whole.
+    QTest::newRow("thirty_point_six") << "30.6" << refused << refused;
+    QTest::newRow("underflow") << "0." + QString(400, QLatin1Char('0')) + "1" << Entry(0)
+                               << refused;
     QTest::newRow("digit_point") << "9." << Entry(9) << Entry(9);
     QTest::newRow("minus_point_digit") << "-.4" << refused << refused;
     QTest::newRow("blank_digit") << " 8" << Entry(8) << Entry(8);

@@ -3,13 +3,149 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// clock-sim with its standard output on a pipe that the test reads only when it chooses to, as
+// `clock-sim | less` (a reader that stops) or `clock-sim | head -1` (a reader that goes) treat
+// it; or on /dev/null.
+class SpawnedSim {
+public:
+    enum class Output { Pipe, DevNull };
+
+    SpawnedSim(const QStringList &arguments, Output output) {
+        int fds[2] = {-1, -1};
+        if (output == Output::Pipe && ::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output == Output::Pipe) {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        }
+        QList<QByteArray> args{QByteArrayLiteral(CLOCK_SIM_PATH)};
+        for (const QString &a : arguments)
+            args << a.toLocal8Bit();
+        QList<char *> argv;
+        for (QByteArray &a : args)
+            argv << a.data();
+        argv << nullptr;
+        QList<QByteArray> env{QByteArrayLiteral("ASAN_OPTIONS=detect_leaks=0")};
+        for (char **e = environ; *e; ++e) {
+            if (!QByteArray(*e).startsWith("ASAN_OPTIONS="))
+                env << QByteArray(*e);
+        }
+        QList<char *> envp;
+        for (QByteArray &e : env)
+            envp << e.data();
+        envp << nullptr;
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (output == Output::Pipe) {
+            ::close(fds[1]);
+            m_out = fds[0];
+        }
+    }
+    ~SpawnedSim() {
+        closeOutput();
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SpawnedSim(const SpawnedSim &) = delete;
+    SpawnedSim &operator=(const SpawnedSim &) = delete;
+
+    bool isStarted() const { return m_pid > 0; }
+    void signal(int number) { ::kill(m_pid, number); }
+
+    // One line of the log, read byte by byte so that nothing after it leaves the pipe.
+    QString readLine() {
+        QByteArray line;
+        char c;
+        pollfd p{m_out, POLLIN, 0};
+        while (::poll(&p, 1, 5000) == 1 && ::read(m_out, &c, 1) == 1 && c != '\n')
+            line.append(c);
+        return QString::fromLocal8Bit(line);
+    }
+    // Whatever the log holds now and brings within `ms` milliseconds, up to its end.
+    QByteArray readFor(int ms) {
+        QByteArray all;
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[65536];
+        pollfd p{m_out, POLLIN, 0};
+        while (::poll(&p, 1, int(qMax<qint64>(0, ms - timer.elapsed()))) == 1) {
+            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            all.append(buffer, n);
+        }
+        return all;
+    }
+    // The reader goes away.
+    void closeOutput() {
+        if (m_out >= 0)
+            ::close(m_out);
+        m_out = -1;
+    }
+    // True once the tool has ended; its exit code, or -1 when a signal ended it.
+    bool hasEnded(int &exitCode) {
+        int status = 0;
+        if (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_pid = -1;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    bool endsWithin(int ms, int &exitCode) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!hasEnded(exitCode)) {
+            if (timer.elapsed() > ms)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+// The controller's end of the line, opened by path.
+int OpenLine(const QString &path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+}
+
+// Sends one frame and waits for the clock's one-byte answer.
+char Exchange(int fd, const QByteArray &frame) {
+    if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
+        return 0;
+    pollfd p{fd, POLLIN, 0};
+    char answer = 0;
+    if (::poll(&p, 1, 2000) != 1 || ::read(fd, &answer, 1) != 1)
+        return 0;
+    return answer;
+}
+
+} // namespace
 
 // The clock-sim tool as a rehearsal or a script runs it.
 class TestClockSim : public QObject {
@@ -21,6 +157,13 @@ private slots:
     void knobs();
     void hangsUpWhenAsked();
     void refusesBadNumbers();
+    void keepsAnsweringWhileItsLogIsNotRead();
+    void outlivesItsLogReader();
+    void refusesAPathItDidNotLink_data();
+    void refusesAPathItDidNotLink();
+    void leavesALinkThatIsNoLongerItsOwn();
+    void endsUnderAFloodOfFrames_data();
+    void endsUnderAFloodOfFrames();
 
 private:
     static void startTool(QProcess &tool, const QStringList &arguments) {
@@ -148,6 +291,192 @@ void TestClockSim::refusesBadNumbers() {
     QVERIFY(tool.waitForFinished(5000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().contains("--delay-ms"));
+}
+
+void TestClockSim::keepsAnsweringWhileItsLogIsNotRead() {
+    SpawnedSim tool({}, SpawnedSim::Output::Pipe);
+    QVERIFY(tool.isStarted());
+    const QString device = tool.readLine();
+    const int fd = OpenLine(device);
+    QVERIFY2(fd >= 0, qPrintable(device));
+
+    // Ten seconds of frames, each answered, with nobody reading the log (far more log than a
+    // pipe holds).
+    const QByteArray frame = BuildCommandFrame("PS");
+    int sent = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        const char answer = Exchange(fd, frame);
+        ++sent;
+        QVERIFY2(answer == '\x06', qPrintable(QStringLiteral("frame %1 unanswered").arg(sent)));
+    }
+
+    // Every frame is in the log or counted among the lines dropped.
+    QByteArray log = tool.readFor(500);
+    QCOMPARE(Exchange(fd, frame), '\x06');
+    ++sent;
+    log += tool.readFor(500);
+    const int logged = int(log.count("-> ACK (PS)"));
+    int dropped = 0;
+    const QRegularExpression note(QStringLiteral("(\\d+) log lines dropped"));
+    for (auto it = note.globalMatch(QString::fromLatin1(log)); it.hasNext();)
+        dropped += it.next().captured(1).toInt();
+    QCOMPARE(logged + dropped, sent);
+    QVERIFY(dropped > 0);
+
+    // The reader stops again, long enough to fill the pipe; SIGTERM still ends the clock at once.
+    for (int i = 0; i < 3000; ++i)
+        QCOMPARE(Exchange(fd, frame), '\x06');
+    tool.signal(SIGTERM);
+    int exitCode = -1;
+    QVERIFY(tool.endsWithin(1000, exitCode));
+    QCOMPARE(exitCode, 0);
+    ::close(fd);
+}
+
+void TestClockSim::outlivesItsLogReader() {
+    // clock-sim --link PATH | head -1
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    SpawnedSim tool({QStringLiteral("--link"), link}, SpawnedSim::Output::Pipe);
+    QVERIFY(tool.isStarted());
+    const QString device = tool.readLine();
+    tool.closeOutput();
+
+    const int fd = OpenLine(link);
+    QVERIFY(fd >= 0);
+    for (const char *text : {"DR15", "US", "XX"})
+        QVERIFY(Exchange(fd, BuildCommandFrame(text)) != 0); // logged into a broken pipe
+    ::close(fd);
+    int exitCode = -1;
+    QVERIFY(!tool.hasEnded(exitCode));
+
+    tool.signal(SIGTERM);
+    QVERIFY(tool.endsWithin(1000, exitCode));
+    QCOMPARE(exitCode, 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestClockSim::refusesAPathItDidNotLink_data() {
+    QTest::addColumn<QString>("occupant");
+    QTest::newRow("another_instance") << "clock-sim";
+    QTest::newRow("regular_file") << "file";
+    QTest::newRow("link_elsewhere") << "link";
+    QTest::newRow("dangling_link") << "dangling";
+}
+
+void TestClockSim::refusesAPathItDidNotLink() {
+    QFETCH(QString, occupant);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clock"));
+    QProcess first;
+    if (occupant == QLatin1String("clock-sim")) {
+        startTool(first, {QStringLiteral("--link"), path});
+        QVERIFY(first.waitForStarted());
+        readLine(first);
+        QCOMPARE(readLine(first), QStringLiteral("linked as ") + path);
+    } else if (occupant == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes\n");
+    } else {
+        const QString target = occupant == QLatin1String("link")
+                                   ? dir.filePath(QStringLiteral("other"))
+                                   : dir.filePath(QStringLiteral("gone"));
+        if (occupant == QLatin1String("link"))
+            QFile(target).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(target, path));
+    }
+    const QFileInfo before(path);
+    const QString targetBefore = before.symLinkTarget();
+
+    QProcess second;
+    startTool(second, {QStringLiteral("--link"), path});
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitCode(), 1);
+    QVERIFY(second.readAllStandardError().contains(QFile::encodeName(path)));
+
+    // Whatever was there is there still, and a clock that made it keeps it.
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.symLinkTarget(), targetBefore);
+    if (occupant == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("notes\n"));
+    }
+    if (first.state() == QProcess::Running) {
+        const int fd = OpenLine(path);
+        QVERIFY(fd >= 0);
+        QCOMPARE(Exchange(fd, BuildCommandFrame("PS")), '\x06');
+        ::close(fd);
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(5000));
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(!QFileInfo(path).isSymLink());
+    }
+}
+
+void TestClockSim::leavesALinkThatIsNoLongerItsOwn() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clock"));
+    QProcess tool;
+    startTool(tool, {QStringLiteral("--link"), path});
+    QVERIFY(tool.waitForStarted());
+    readLine(tool);
+    QCOMPARE(readLine(tool), QStringLiteral("linked as ") + path);
+
+    // Someone else took the path over while the clock ran.
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(other, path));
+
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(5000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QFileInfo(path).symLinkTarget(), other);
+}
+
+void TestClockSim::endsUnderAFloodOfFrames_data() {
+    QTest::addColumn<bool>("byHangUp");
+    QTest::newRow("sigterm") << false;
+    QTest::newRow("hang_up_timer") << true;
+}
+
+void TestClockSim::endsUnderAFloodOfFrames() {
+    QFETCH(bool, byHangUp);
+    const int endMs = 1000; // the hang-up timer, or when the test sends SIGTERM
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    QStringList arguments{QStringLiteral("--link"), link};
+    if (byHangUp)
+        arguments << QStringLiteral("--hang-up-after-ms") << QString::number(endMs);
+    SpawnedSim tool(arguments, SpawnedSim::Output::DevNull);
+    QVERIFY(tool.isStarted());
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    const int fd = OpenLine(link);
+    QVERIFY(fd >= 0);
+
+    QByteArray flood;
+    while (flood.size() < 4096)
+        flood += BuildCommandFrame("PS");
+    QElapsedTimer timer;
+    timer.start();
+    bool signalled = false;
+    int exitCode = -1;
+    char sink[65536];
+    while (!tool.hasEnded(exitCode)) {
+        QVERIFY2(timer.elapsed() < endMs + 1000, "still running a second after its end");
+        [[maybe_unused]] const ssize_t w = ::write(fd, flood.constData(), size_t(flood.size()));
+        [[maybe_unused]] const ssize_t r = ::read(fd, sink, sizeof sink); // the answers
+        if (!byHangUp && !signalled && timer.elapsed() >= endMs) {
+            tool.signal(SIGTERM);
+            signalled = true;
+        }
+    }
+    ::close(fd);
+    QCOMPARE(exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestClockSim)

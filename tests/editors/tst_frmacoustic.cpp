@@ -56,10 +56,10 @@ void TestFrmAcoustic::setValue_data() {
     QTest::newRow("minus_five_refused") << "mnuSingleBeep"
                                         << "-5"
                                         << "cmdSet" << 10 << 5 << true << "Single Beep : 10";
-    // Checked as read, made whole afterwards.
-    QTest::newRow("point_four_stores_zero") << "mnuSingleBeep"
-                                            << ".4"
-                                            << "cmdSet" << 0 << 5 << false << "Single Beep : 0";
+    // Checked as read and once made whole: .4 is more than 0 but would be stored as 0.
+    QTest::newRow("point_four_refused") << "mnuSingleBeep"
+                                        << ".4"
+                                        << "cmdSet" << 10 << 5 << true << "Single Beep : 10";
     QTest::newRow("point_six_stores_one") << "mnuContinuousBeep"
                                           << ".6"
                                           << "cmdSet" << 10 << 1 << false << "Continuous Beep : 1";

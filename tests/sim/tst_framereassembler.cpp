@@ -14,6 +14,7 @@ class TestFrameReassembler : public QObject {
 private slots:
     void pieces_data();
     void pieces();
+    void everySplitGivesTheSamePieces_data();
     void everySplitGivesTheSamePieces();
     void openFrameWaitsForTheRest();
 
@@ -85,9 +86,27 @@ void TestFrameReassembler::pieces() {
     QCOMPARE(joined, stream); // no byte lost or doubled
 }
 
+void TestFrameReassembler::everySplitGivesTheSamePieces_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QByteArray>("noise");
+    QTest::newRow("framesAndNoise")
+        << BuildCommandFrame("DY15") + "zz" + BuildCommandFrame("DY05") +
+               BuildCommandFrame("DR19") + BuildCommandFrame("TD0030")
+        << 4 << QByteArray("zz");
+    // Found by fuzzing: the overlong piece reached up to the next STX, as far as had arrived.
+    QTest::newRow("overlongThenNoise") << QByteArray("\x02\xbf\xbf\xbf\xbf\xbf\xbf\xbf"
+                                                     "2\x03"
+                                                     "0\x02\x06\x02\x03")
+                                       << 2
+                                       << QByteArray("\x03"
+                                                     "0");
+}
+
 void TestFrameReassembler::everySplitGivesTheSamePieces() {
-    const QByteArray stream = BuildCommandFrame("DY15") + "zz" + BuildCommandFrame("DY05") +
-                              BuildCommandFrame("DR19") + BuildCommandFrame("TD0030");
+    QFETCH(QByteArray, stream);
+    QFETCH(int, pieces);
+    QFETCH(QByteArray, noise);
     // Noise may come out in as many pieces as the line cut it into; frames must not change.
     const auto frames = [](const QList<FrameReassembler::Piece> &pieces) {
         QList<QByteArray> kept;
@@ -101,8 +120,8 @@ void TestFrameReassembler::everySplitGivesTheSamePieces() {
         return kept << noise;
     };
     const auto whole = frames(feedAll({stream}));
-    QCOMPARE(whole.size(), 5);
-    QCOMPARE(whole.last(), QByteArray("zz"));
+    QCOMPARE(whole.size(), pieces + 1);
+    QCOMPARE(whole.last(), noise);
     for (qsizetype a = 1; a < stream.size(); ++a) {
         for (qsizetype b = a; b < stream.size(); ++b) {
             const auto split =
