@@ -385,6 +385,7 @@ void Journal::recordPortLost(int errorNumber) {
     event.kind = Pending::Kind::Port;
     event.ms = NowMs();
     event.text = QStringLiteral("lost");
+    event.number = m_openPort;
     event.error = errorNumber;
     m_lostPort = m_openPort;
     queue(std::move(event), false);
