@@ -2,16 +2,20 @@
 // receive monitor beside a monitor that polls every millisecond, in the same run.
 //
 //   QT_QPA_PLATFORM=offscreen link_bench [--rounds N] [--idle-seconds S] [--flood-mib M ...]
+//                                        [--trickle-seconds S]
 //
 // Figures: ACK byte written on the clock's side -> status label showing " >> ACK <<" (median,
 // 90th percentile); wake-ups (context switches) and CPU time of the connected, idle program;
 // a flood of text lines into the receive box (time, every byte present, resident memory
-// growth per byte received).
+// growth per byte received), with the race journal off and on; a trickle of one byte a
+// millisecond (CPU, wake-ups) with the journal off and on; a START line's end to its record
+// committed.
 
 #include "clocklink.h"
 #include "clockparameters.h"
 #include "clocksession.h"
 #include "frmmain.h"
+#include "journal.h"
 #include "pollingmonitor.h"
 #include "ptyclock.h"
 #include "serialfacility.h"
@@ -19,13 +23,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -42,6 +49,8 @@ namespace {
 // One connected main window on a fresh pseudo-terminal, read by the program's monitor or by
 // the polling one.
 struct Connected {
+    QTemporaryDir journalDir;
+    Journal journal;
     PtyClock clock;
     ClockSession session;
     frmMain window{session};
@@ -50,7 +59,15 @@ struct Connected {
     QPlainTextEdit *box = nullptr;
     std::unique_ptr<PollingMonitor> poller;
 
-    explicit Connected(bool polling) {
+    explicit Connected(bool polling, bool withJournal = false) {
+        if (withJournal) {
+            if (!journal.open(journalPath())) {
+                std::fprintf(stderr, "no journal: %s\n", qPrintable(journal.problem()));
+                std::exit(1);
+            }
+            journal.attach(session);
+            window.setJournal(&journal, QString());
+        }
         window.setComPortPath(1, clock.slavePath());
         window.show();
         link = &session.link();
@@ -69,7 +86,17 @@ struct Connected {
         }
         QCoreApplication::processEvents();
     }
+    QString journalPath() const { return journalDir.filePath(QStringLiteral("journal.sqlite")); }
+    // The file and its write-ahead log as they stand.
+    qint64 journalBytes() const {
+        return QFileInfo(journalPath()).size() +
+               QFileInfo(journalPath() + QStringLiteral("-wal")).size();
+    }
 };
+
+const char *JournalName(bool withJournal) {
+    return withJournal ? "journal on " : "journal off";
+}
 
 const char *Name(bool polling) {
     return polling ? "polling 1 ms" : "event-driven";
@@ -185,7 +212,7 @@ long ResidentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-void Flood(bool polling, int mebibytes) {
+void Flood(bool polling, int mebibytes, bool withJournal) {
     const qsizetype bytes = qsizetype(mebibytes) * 1024 * 1024;
     QByteArray text;
     text.reserve(bytes + 64);
@@ -196,7 +223,8 @@ void Flood(bool polling, int mebibytes) {
     text += '\n';
 
     malloc_trim(0);
-    Connected c(polling);
+    Connected c(polling, withJournal);
+    const qint64 journalBefore = c.journalBytes();
     QTextDocument *document = c.box->document();
     QEventLoop loop;
     QObject::connect(document, &QTextDocument::contentsChanged, &loop, [&] {
@@ -215,10 +243,84 @@ void Flood(bool polling, int mebibytes) {
     const long rssAfter = ResidentBytes();
     writer.join();
     const bool whole = written && c.box->toPlainText() == QString::fromLatin1(text);
-    std::printf("flood %3d MiB %-13s %7.3f s  %7.1f MiB/s  every byte present: %s"
-                "  RSS growth %5.2f bytes per byte\n",
-                mebibytes, Name(polling), seconds, mebibytes / seconds, whole ? "yes" : "NO",
-                static_cast<double>(rssAfter - rssBefore) / static_cast<double>(bytes));
+    c.journal.flush();
+    const qint64 journalAfter = c.journalBytes();
+    std::printf("flood %3d MiB %-13s %s %7.3f s  %7.1f MiB/s  every byte present: %s"
+                "  RSS growth %5.2f bytes per byte  journal %5.2f bytes per byte\n",
+                mebibytes, Name(polling), JournalName(withJournal), seconds, mebibytes / seconds,
+                whole ? "yes" : "NO",
+                static_cast<double>(rssAfter - rssBefore) / static_cast<double>(bytes),
+                static_cast<double>(journalAfter - journalBefore) / static_cast<double>(bytes));
+}
+
+// One byte a millisecond for `seconds`, as a long start-time list arrives at the wire rate:
+// CPU and wake-ups of the whole process, and every byte in the box at the end.
+void Trickle(bool withJournal, int seconds) {
+    Connected c(false, withJournal);
+    const QByteArray line("START  27   11:01:01.32\r");
+    std::atomic<bool> done{false};
+    qsizetype sent = 0;
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::thread writer([&] {
+        auto next = std::chrono::steady_clock::now();
+        const auto end = next + std::chrono::seconds(seconds);
+        while (next < end) {
+            c.clock.write(QByteArray(1, line.at(sent % line.size())));
+            ++sent;
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    poll.start(200);
+    loop.exec();
+    getrusage(RUSAGE_SELF, &after);
+    writer.join();
+    // The writer thread's own wake-ups are in the process figures too: one per byte.
+    const long switches =
+        (after.ru_nvcsw - before.ru_nvcsw) + (after.ru_nivcsw - before.ru_nivcsw);
+    const double cpu = CpuSeconds(after) - CpuSeconds(before);
+    std::printf("trickle 1 byte/ms %s %d s  %lld bytes  CPU %6.3f s (%.2f %%)  wake-ups %7.1f /s"
+                " (writer thread included)\n",
+                JournalName(withJournal), seconds, static_cast<long long>(sent), cpu,
+                100.0 * cpu / seconds, static_cast<double>(switches) / seconds);
+}
+
+// From a START line's last byte written on the clock's side to its record committed.
+void StartCommit(int rounds) {
+    Connected c(false, true);
+    std::vector<double> micros;
+    QElapsedTimer sinceWrite;
+    QEventLoop loop;
+    QObject::connect(&c.journal, &Journal::startAdded, &loop, [&] {
+        micros.push_back(static_cast<double>(sinceWrite.nsecsElapsed()) / 1000.0);
+        loop.quit();
+    });
+    for (int n = 1; n <= rounds; ++n) {
+        c.clock.write(QStringLiteral("START %1   11:01:01.3").arg(n, 3).toLatin1());
+        QTimer::singleShot(3, &loop, &QEventLoop::quit);
+        loop.exec();
+        sinceWrite.start();
+        c.clock.write("\r");
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    double sum = 0;
+    for (double m : micros)
+        sum += m;
+    std::printf("START line end -> record committed  %d rounds  mean %.3f ms  median %.3f ms"
+                "  90th %.3f ms  missing %d\n",
+                rounds, sum / static_cast<double>(micros.size()) / 1000.0,
+                Percentile(micros, 0.5) / 1000.0, Percentile(micros, 0.9) / 1000.0,
+                rounds - static_cast<int>(micros.size()));
 }
 
 } // namespace
@@ -227,6 +329,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     int rounds = 1000;
     int idleSeconds = 10;
+    int trickleSeconds = 10;
     std::vector<int> floods;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -234,6 +337,8 @@ int main(int argc, char *argv[]) {
             rounds = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--idle-seconds"))
             idleSeconds = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--trickle-seconds"))
+            trickleSeconds = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--flood-mib"))
             floods.push_back(args[i + 1].toInt());
     }
@@ -245,8 +350,12 @@ int main(int argc, char *argv[]) {
     for (bool polling : {false, true})
         Idle(polling, idleSeconds);
     for (int mib : floods) {
-        for (bool polling : {false, true})
-            Flood(polling, mib);
+        for (bool withJournal : {false, true})
+            Flood(false, mib, withJournal);
+        Flood(true, mib, false);
     }
+    for (bool withJournal : {false, true})
+        Trickle(withJournal, trickleSeconds);
+    StartCommit(std::min(rounds, 200));
     return 0;
 }

@@ -10,8 +10,10 @@
 #include "frmdisk.h"
 #include "frmprecision.h"
 #include "frmserialport.h"
+#include "frmstartlist.h"
 #include "frmtime.h"
 #include "frmtimestarts.h"
+#include "journal.h"
 #include "labelcolour.h"
 #include "menusummary.h"
 #include "receivebox.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 
@@ -75,6 +78,8 @@ void frmMain::connectMenus() {
     connect(m_ui->mnuSaveParams, &QAction::triggered, this, &frmMain::mnuSaveParamsClicked);
     connect(m_ui->mnuRaceIsRunning, &QAction::triggered, this, &frmMain::mnuRaceIsRunningClicked);
     connect(m_ui->mnuGetStartTimes, &QAction::triggered, this, &frmMain::mnuGetStartTimesClicked);
+    connect(m_ui->mnuStartTimesList, &QAction::triggered, this,
+            &frmMain::mnuStartTimesListClicked);
     connect(m_ui->mnuTimeBetweenStarts, &QAction::triggered, this,
             &frmMain::mnuTimeBetweenStartsClicked);
     connect(m_ui->mnuDiskRed, &QAction::triggered, this, &frmMain::mnuDiskRedClicked);
@@ -255,6 +260,43 @@ void frmMain::mnuRaceIsRunningClicked(bool checked) {
 
 void frmMain::mnuGetStartTimesClicked() {
     m_session.getStartTimes();
+}
+
+void frmMain::setJournal(Journal *journal, const QString &problem) {
+    m_journal = journal;
+    m_journalProblem = problem;
+    if (m_journal)
+        connect(m_journal, &Journal::failed, this, &frmMain::showJournalProblem);
+    if (!problem.isEmpty())
+        showJournalProblem(problem);
+}
+
+void frmMain::showJournalProblem(const QString &problem) {
+    m_journalProblem = problem;
+    if (m_journalProblemShown)
+        return;
+    m_journalProblemShown = true;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Race journal"),
+                                QStringLiteral("The race journal: %1.\nThe controller works on; "
+                                               "the start times list tells the state.")
+                                    .arg(problem),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("msgJournal"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+// One window at a time; choosing the item again brings it to the front.
+void frmMain::mnuStartTimesListClicked() {
+    if (!m_startList) {
+        m_startList = new frmStartList(m_journal, m_journalProblem, this);
+        m_startList->setObjectName(QStringLiteral("frmStartList"));
+        m_startList->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_startList->show();
+    m_startList->raise();
+    m_startList->activateWindow();
 }
 
 void frmMain::showValueStored() {

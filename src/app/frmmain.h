@@ -4,8 +4,11 @@
 #include "commandstatus.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class ClockSession;
+class Journal;
+class frmStartList;
 class QMenu;
 
 namespace Ui {
@@ -38,6 +41,11 @@ public:
     // Com n (1 to 4) opens this device instead of its usual name.
     void setComPortPath(int comNumber, const QString &devicePath);
 
+    // The journal the start-times window shows (none: the window says the journal is off),
+    // and why it is off or what became of a damaged file. A problem is told once, in a
+    // message that does not block the window; so is a journal that fails later.
+    void setJournal(Journal *journal, const QString &problem);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -53,6 +61,8 @@ private:
     void mnuSaveParamsClicked();
     void mnuRaceIsRunningClicked(bool checked);
     void mnuGetStartTimesClicked();
+    void mnuStartTimesListClicked();
+    void showJournalProblem(const QString &problem);
     void mnuTimeBetweenStartsClicked();
     void mnuDiskRedClicked();
     void mnuDiskGreenClicked();
@@ -79,4 +89,8 @@ private:
     ClockSession &m_session;
     // A send-all has started and its first pointer is still to be pushed.
     bool m_pointerPending = false;
+    Journal *m_journal = nullptr;
+    QString m_journalProblem;
+    bool m_journalProblemShown = false;
+    QPointer<frmStartList> m_startList;
 };

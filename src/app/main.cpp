@@ -1,5 +1,6 @@
 #include "clocksession.h"
 #include "frmmain.h"
+#include "journal.h"
 #include "startclockversion.h"
 #include "terminationsignals.h"
 #include "widgetfonts.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QScreen>
 #include <QStyle>
 
@@ -43,6 +45,15 @@ int main(int argc, char *argv[]) {
                        "rehearsing without a clock (takes the place of --com1)."));
     parser.addOption(simulateOption);
 #endif
+    const QCommandLineOption journalOption(
+        QStringLiteral("journal"),
+        QStringLiteral("Keep the race journal in PATH (default: %1).")
+            .arg(QDir::toNativeSeparators(Journal::defaultPath())),
+        QStringLiteral("PATH"));
+    const QCommandLineOption noJournalOption(QStringLiteral("no-journal"),
+                                             QStringLiteral("Keep no race journal."));
+    parser.addOption(journalOption);
+    parser.addOption(noJournalOption);
     parser.process(app);
     // An empty path is a slip (an unset variable in a launcher), not a wish for the default
     // device: refused like any other wrong use of the command line.
@@ -68,7 +79,20 @@ int main(int argc, char *argv[]) {
     }
 #endif
 
+    // Before the session: it outlives the session and takes its last words.
+    Journal journal;
+    bool journalOn = false;
+    if (!parser.isSet(noJournalOption)) {
+        journalOn = journal.open(parser.isSet(journalOption) ? parser.value(journalOption)
+                                                             : Journal::defaultPath());
+        if (!journal.problem().isEmpty())
+            std::fprintf(stderr, "startclock-controller: journal: %s\n",
+                         qPrintable(journal.problem()));
+    }
+
     ClockSession session;
+    if (journalOn)
+        journal.attach(session);
     for (int n = 1; n <= 4; ++n) {
         if (parser.isSet(comOptions.at(n - 1)))
             session.setComPortPath(n, parser.value(comOptions.at(n - 1)));
@@ -82,6 +106,8 @@ int main(int argc, char *argv[]) {
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();
+    if (!parser.isSet(noJournalOption))
+        window.setJournal(journalOn ? &journal : nullptr, journal.problem());
     // A termination signal ends the event loop like a normal quit, so the port is released.
     QuitOnTerminationSignals();
     return app.exec();

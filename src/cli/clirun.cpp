@@ -58,6 +58,8 @@ void CliRun::start() {
     case CliCommand::Send:
         m_session.sendCommand(m_request.commandText);
         break;
+    case CliCommand::Starts:
+        break; // reads the journal only, never a run over the port
     }
     m_writing = false;
     writingDone();

@@ -36,6 +36,8 @@ constexpr CommandInfo Commands[] = {
      "Minutes and seconds between two starts.", "Set the time between two starts (TD)."},
     {CliCommand::Send, "send", "TEXT", "The command text, e.g. DR15.",
      "Send one command text of the catalogue."},
+    {CliCommand::Starts, "starts", nullptr, nullptr,
+     "Print the start records of the race journal as CSV; no port is opened."},
 };
 
 const CommandInfo *FindCommand(const QString &name) {
@@ -83,6 +85,16 @@ struct Options {
     QCommandLineOption gps;
     QCommandLineOption precision;
 
+    QCommandLineOption journal{QStringLiteral("journal"),
+                               QStringLiteral("The race journal is PATH."),
+                               QStringLiteral("PATH")};
+    QCommandLineOption noJournal{QStringLiteral("no-journal"),
+                                 QStringLiteral("Keep no race journal.")};
+    QCommandLineOption since{
+        QStringLiteral("since"),
+        QStringLiteral("Only starts received from then on: a date (local midnight) or a date "
+                       "and time in ISO 8601, e.g. 2024-05-01 or 2024-05-01T09:30:00Z."),
+        QStringLiteral("ISO-DATE")};
     QCommandLineOption wait{QStringLiteral("wait"),
                             QStringLiteral("Stop once the clock has sent nothing for SECONDS "
                                            "(more than 0, at most 600; default 2)."),
@@ -92,7 +104,8 @@ struct Options {
         return {red, yellow, green, countdown, singleBeep, continuousBeep, gps, precision};
     }
     QList<QCommandLineOption> all() const {
-        return QList<QCommandLineOption>{help, version, port, com, simulate, verbose, wait} +
+        return QList<QCommandLineOption>{help,    version, port,    com,       simulate,
+                                         verbose, wait,    journal, noJournal, since} +
                sendAll();
     }
 };
@@ -237,6 +250,11 @@ QString CommandDescription(const CommandInfo &info) {
         break;
     case CliCommand::Race:
         break;
+    case CliCommand::Starts:
+        text += QStringLiteral("\nThe header is received_utc,start_number,clock_time,ideal_time,"
+                               "difference; one line per start\nrecord, oldest first. Exit "
+                               "status 0, or 3 when the journal cannot be read.");
+        break;
     case CliCommand::TimeBetweenStarts:
         text += QStringLiteral("\nMinutes 0 to %1, seconds 00 to %2, each sent as two digits.")
                     .arg(MaxTimeBetweenStartsMinutes)
@@ -359,6 +377,7 @@ std::optional<QString> ApplyArgument(const CommandInfo &info, const QString &tex
             what, text, QStringLiteral("a text of the command catalogue: ") + CatalogueSummary());
     case CliCommand::SendAll:
     case CliCommand::StartTimes:
+    case CliCommand::Starts:
         break;
     }
     return std::nullopt;
@@ -387,13 +406,19 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
                                                                  "--simulate")
                                                 : QStringLiteral("--port PATH or --com N");
 
+    const bool needsClock = !info || info->command != CliCommand::Starts;
     QCommandLineParser parser;
     parser.addOption(options.help);
     parser.addOption(options.version);
-    parser.addOptions({options.port, options.com});
-    if (simulatorBuilt)
-        parser.addOption(options.simulate);
-    parser.addOption(options.verbose);
+    if (needsClock) {
+        parser.addOptions({options.port, options.com});
+        if (simulatorBuilt)
+            parser.addOption(options.simulate);
+        parser.addOption(options.verbose);
+    }
+    parser.addOption(options.journal);
+    if (needsClock)
+        parser.addOption(options.noJournal);
     if (!info) {
         parser.setApplicationDescription(ToolDescription(placeOptions));
         parser.addPositionalArgument(QStringLiteral("command"),
@@ -410,6 +435,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
             parser.addOptions(options.sendAll());
         if (info->command == CliCommand::StartTimes)
             parser.addOption(options.wait);
+        if (info->command == CliCommand::Starts)
+            parser.addOption(options.since);
     }
 
     if (!parser.parse(arguments))
@@ -447,6 +474,34 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
 
     CliRequest request;
     request.command = info->command;
+    if (parser.isSet(options.journal)) {
+        request.journalPath = parser.value(options.journal);
+        if (request.journalPath.isEmpty())
+            return Refuse(
+                NotAllowed(QStringLiteral("--journal"), {}, QStringLiteral("a file path")));
+        if (needsClock && parser.isSet(options.noJournal))
+            return Refuse(QStringLiteral("--journal and --no-journal exclude each other"));
+    }
+    if (!needsClock) {
+        if (parser.isSet(options.since)) {
+            const QString text = parser.value(options.since);
+            request.sinceUtc = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (!request.sinceUtc.isValid()) {
+                const QDate date = QDate::fromString(text, Qt::ISODate);
+                if (date.isValid())
+                    request.sinceUtc = date.startOfDay();
+            }
+            if (!request.sinceUtc.isValid())
+                return Refuse(NotAllowed(QStringLiteral("--since"), text,
+                                         QStringLiteral("a date or date and time in ISO 8601")));
+            request.sinceUtc = request.sinceUtc.toUTC();
+        }
+        ParsedCommandLine parsed;
+        parsed.outcome = ParsedCommandLine::Outcome::Run;
+        parsed.request = request;
+        return parsed;
+    }
+    request.noJournal = parser.isSet(options.noJournal);
     request.verbose = parser.isSet(options.verbose);
     const int places = int(parser.isSet(options.port)) + int(parser.isSet(options.com)) +
                        int(simulatorBuilt && parser.isSet(options.simulate));

@@ -2,6 +2,7 @@
 
 #include "clockparameters.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,7 @@ inline constexpr int Usage = 64;       // bad usage or a value out of range; not
 } // namespace CliExit
 
 // The commands of the tool.
-enum class CliCommand { SendAll, StartTimes, Race, TimeBetweenStarts, Send };
+enum class CliCommand { SendAll, StartTimes, Race, TimeBetweenStarts, Send, Starts };
 
 // Where the clock is.
 enum class ClockPlace {
@@ -38,6 +39,9 @@ struct CliRequest {
     int seconds = 0;      // time-between-starts
     QString commandText;  // send
     int silenceMs = 2000; // start-times: how long a quiet clock is waited for
+    QString journalPath;  // empty: the default place
+    bool noJournal = false;
+    QDateTime sinceUtc; // starts: records from then on; invalid: all
 };
 
 struct ParsedCommandLine {

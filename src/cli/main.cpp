@@ -4,6 +4,7 @@
 #include "clirun.h"
 #include "clocksession.h"
 #include "commandline.h"
+#include "journal.h"
 #include "qserialfacility.h"
 #include "serialfacility.h"
 #include "startclockversion.h"
@@ -63,6 +64,27 @@ int main(int argc, char *argv[]) {
     }
     const CliRequest &request = parsed.request;
 
+    Journal journal;
+    const QString journalPath =
+        request.journalPath.isEmpty() ? Journal::defaultPath() : request.journalPath;
+    if (request.command == CliCommand::Starts) {
+        if (!journal.open(journalPath))
+            return Fail(CliExit::PortFailed, QStringLiteral("journal: ") + journal.problem());
+        if (!journal.problem().isEmpty())
+            std::fprintf(stderr, "startclock: journal: %s\n", qPrintable(journal.problem()));
+        const QByteArray csv = StartRecordsCsv(journal.starts(request.sinceUtc));
+        std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+        return 0;
+    }
+    // The journal never stops a run: without it the clock is driven all the same.
+    if (!request.noJournal && !journal.open(journalPath))
+        std::fprintf(stderr, "startclock: journal off: %s\n", qPrintable(journal.problem()));
+    else if (!journal.problem().isEmpty())
+        std::fprintf(stderr, "startclock: journal: %s\n", qPrintable(journal.problem()));
+    QObject::connect(&journal, &Journal::failed, &journal, [](const QString &problem) {
+        std::fprintf(stderr, "startclock: journal off: %s\n", qPrintable(problem));
+    });
+
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     // Created before the session so that it outlives the session's port on the way out.
     std::unique_ptr<SimulatedClock> simulatedClock;
@@ -77,6 +99,8 @@ int main(int argc, char *argv[]) {
 #endif
 
     ClockSession session;
+    if (journal.isOpen())
+        journal.attach(session);
     int comNumber = request.comNumber;
     QString device = DefaultPortName(comNumber);
     if (request.place != ClockPlace::ComPort) {

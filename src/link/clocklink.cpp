@@ -10,14 +10,55 @@ namespace {
 constexpr int AnswerTimeoutMs = 500;
 }
 
+// The facility as the link hands it out: every opening and closing, by whoever asks for it
+// (the session, the port dialog), goes through here and is reported by the link.
+class WatchedFacility : public SerialFacility {
+public:
+    WatchedFacility(SerialFacility *inner, ClockLink *link)
+        : SerialFacility(link)
+        , m_inner(inner)
+        , m_link(link) {
+        m_inner->setParent(this);
+        connect(m_inner, &SerialFacility::readyRead, this, &SerialFacility::readyRead);
+        connect(m_inner, &SerialFacility::lost, this, &SerialFacility::lost);
+    }
+
+    void setPortNumber(int portNumber) override { m_inner->setPortNumber(portNumber); }
+    int portNumber() const override { return m_inner->portNumber(); }
+    void setPortPath(int portNumber, const QString &devicePath) override {
+        m_inner->setPortPath(portNumber, devicePath);
+    }
+    int open() override {
+        const int error = m_inner->open();
+        if (error == SerialError::None) {
+            const auto *serial = qobject_cast<QSerialFacility *>(m_inner);
+            emit m_link->portOpened(portNumber(),
+                                    serial ? serial->deviceName(portNumber()) : QString());
+        }
+        return error;
+    }
+    int close() override {
+        const int error = m_inner->close();
+        if (error == SerialError::None)
+            emit m_link->portClosed(portNumber());
+        return error;
+    }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    int write(const QByteArray &bytes) override { return m_inner->write(bytes); }
+    QByteArray readAll() override { return m_inner->readAll(); }
+
+private:
+    SerialFacility *m_inner;
+    ClockLink *m_link;
+};
+
 ClockLink::ClockLink(QObject *parent)
     : ClockLink(new QSerialFacility, parent) {}
 
 ClockLink::ClockLink(SerialFacility *facility, QObject *parent)
     : QObject(parent)
-    , m_facility(facility)
+    , m_facility(new WatchedFacility(facility, this))
     , m_timer2(new QTimer(this)) {
-    m_facility->setParent(this);
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setSingleShot(true);
     m_timer2->setInterval(AnswerTimeoutMs);
@@ -61,6 +102,7 @@ void ClockLink::facilityReadyRead() {
     const QByteArray chunk = m_facility->readAll();
     if (chunk.isEmpty())
         return;
+    emit chunkReceived(chunk);
     const FilteredChunk filtered = FilterReceivedChunk(chunk);
     // ACK before NAK: a chunk holding both leaves the refusal showing.
     if (filtered.ack) {

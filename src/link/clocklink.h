@@ -39,6 +39,12 @@ signals:
     // The chunk's text for the receive box. Also sent empty when a chunk held only bytes that
     // are removed: the box's selection is replaced by it all the same.
     void textReceived(const QString &text);
+    // Every chunk read while the monitor is on, as it came from the port, before any filtering.
+    void chunkReceived(const QByteArray &bytes);
+    // Com n was opened on this device (empty when the facility cannot name it), or closed on
+    // purpose; a loss is portLost instead.
+    void portOpened(int portNumber, const QString &device);
+    void portClosed(int portNumber);
     // The port failed while open and was closed; the monitor is off.
     void portLost(int errorNumber);
     // A write refused or cut short without the port being reported lost by it.

@@ -49,6 +49,9 @@ void ClockSession::connectLink() {
     connect(m_link, &ClockLink::answerTimedOut, this,
             [this] { emit statusChanged(CommandStatus::Timeout); });
     connect(m_link, &ClockLink::textReceived, this, &ClockSession::textReceived);
+    connect(m_link, &ClockLink::chunkReceived, this, &ClockSession::chunkReceived);
+    connect(m_link, &ClockLink::portOpened, this, &ClockSession::portOpened);
+    connect(m_link, &ClockLink::portClosed, this, &ClockSession::portClosed);
     connect(m_link, &ClockLink::portLost, this, [this](int errorNumber) {
         emit portLost(errorNumber);
         emit statusChanged(CommandStatus::PortLost);

@@ -68,6 +68,10 @@ signals:
     void commandWritten(const QString &commandText);
     // The text of one received chunk for the receive box (may be empty, see ClockLink).
     void textReceived(const QString &text);
+    // The link's raw chunks and port openings and closings, for the journal.
+    void chunkReceived(const QByteArray &bytes);
+    void portOpened(int portNumber, const QString &device);
+    void portClosed(int portNumber);
     // The port failed while open and was closed.
     void portLost(int errorNumber);
     void writeFailed(int errorNumber);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One line of the clock's printer output, read on its own.
+struct PrinterLine {
+    enum class Kind { Other, IdealTime, Start, Difference };
+    Kind kind = Kind::Other;
+    int startNumber = 0; // Start
+    // The time as printed for IdealTime and Start; for Difference the sign and the number
+    // without the blanks between them ("+1.3").
+    QString value;
+};
+
+// "IDEAL TIME  11:00:30.00", "START  27   11:01:01.32" and "DIFF             + 1.3" in every
+// precision; surrounding blanks do not matter, anything else makes the line Other.
+PrinterLine ReadPrinterLine(const QByteArray &line);
+
+// A start as the clock printed it, with the ideal time printed just before it and the
+// difference just after it, where there were such lines.
+struct StartLines {
+    int startNumber = 0;
+    QString clockTime;
+    QString idealTime;
+    QString difference;
+};
+
+// Finds start lines in received chunks, however the lines are cut into chunks. A line ends at
+// CR or LF; answer and control bytes are not part of any line; empty lines are stepped over.
+// An ideal-time line counts for the next line only if that is a start, a difference line only
+// when it is the first line after a start.
+class StartLineReader {
+public:
+    struct Found {
+        enum class Kind { Start, Difference };
+        Kind kind = Kind::Start;
+        StartLines start;   // Start: complete with its ideal time, without a difference yet
+        QString difference; // Difference: belongs to the last start found
+    };
+
+    QList<Found> feed(const QByteArray &chunk);
+    // The port went away: a line not yet ended is not a line, and nothing attaches across.
+    void lineLost();
+
+private:
+    void lineEnded(QList<Found> &found);
+
+    QByteArray m_line;
+    bool m_overlong = false;
+    QString m_idealTime;
+    bool m_afterStart = false;
+};

@@ -1,0 +1,267 @@
+#include "commandframe.h"
+#include "framereassembler.h"
+#include "ptyclock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// The journal of the built startclock: killed with SIGKILL it keeps every start record and
+// stays sound; a journal it cannot use never stops it, and a damaged one is put aside whole.
+class TestJournalProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedWithSigkill();
+    void badJournal_data();
+    void badJournal();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// The clock on its own thread: ACK to every frame, and after the ACK to US the lines given,
+// one chunk every few milliseconds.
+class AnsweringClock {
+public:
+    explicit AnsweringClock(QList<QByteArray> startLines = {})
+        : m_startLines(std::move(startLines)) {
+        // Neither descriptor goes to the tool: it would keep the line up after the clock.
+        ::fcntl(m_pty.fd(), F_SETFD, FD_CLOEXEC);
+        m_holder = ::open(QFile::encodeName(m_pty.slavePath()).constData(),
+                          O_RDWR | O_NOCTTY | O_CLOEXEC);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~AnsweringClock() {
+        m_done = true;
+        m_thread.join();
+        if (m_holder >= 0)
+            ::close(m_holder);
+    }
+    AnsweringClock(const AnsweringClock &) = delete;
+    AnsweringClock &operator=(const AnsweringClock &) = delete;
+
+    bool isValid() const { return m_pty.isValid() && m_holder >= 0; }
+    QString devicePath() const { return m_pty.slavePath(); }
+    int linesSent() const { return m_sent; }
+
+private:
+    void serve() {
+        FrameReassembler frames;
+        while (!m_done) {
+            for (const FrameReassembler::Piece &piece : frames.feed(m_pty.read(4096, 10))) {
+                m_pty.write("\x06");
+                if (piece.text != "US")
+                    continue;
+                for (const QByteArray &line : std::as_const(m_startLines)) {
+                    m_pty.write(line);
+                    ++m_sent;
+                    QThread::msleep(5);
+                }
+            }
+        }
+    }
+
+    QList<QByteArray> m_startLines;
+    PtyClock m_pty;
+    int m_holder = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<int> m_sent{0};
+};
+
+QStringList Column(const QString &path, const QString &select) {
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "check");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(select))
+                values << QStringLiteral("error");
+            while (q.next())
+                values << q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("check");
+    return values;
+}
+
+} // namespace
+
+void TestJournalProcess::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+// Killed while the clock still prints: every start line the tool had printed is in the file
+// (the tool prints a line only after the journal has committed its record), and the file passes
+// SQLite's own check.
+void TestJournalProcess::killedWithSigkill() {
+    QList<QByteArray> lines;
+    for (int n = 1; n <= 200; ++n) {
+        // Cut in two: each line's end comes in a chunk of its own.
+        const QByteArray line = QStringLiteral("START %1   10:%2:00.25\r")
+                                    .arg(n, 3)
+                                    .arg(n % 60, 2, 10, QLatin1Char('0'))
+                                    .toLatin1();
+        lines << line.left(9) << line.mid(9);
+    }
+    AnsweringClock clock(lines);
+    QVERIFY(clock.isValid());
+    const QString path = m_dir.filePath(QStringLiteral("killed.sqlite"));
+    QProcess tool;
+    tool.start(QStringLiteral(STARTCLOCK_PATH),
+               {"--port", clock.devicePath(), "--journal", path, "start-times", "--wait", "60"});
+    QVERIFY(tool.waitForStarted());
+    QByteArray output;
+    // The kill comes while lines still arrive.
+    while (output.count('\n') < 40 && tool.waitForReadyRead(10000))
+        output += tool.readAllStandardOutput();
+    ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+    QVERIFY(tool.waitForFinished(10000));
+    output += tool.readAllStandardOutput();
+    QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+
+    const qsizetype printedStarts = output.count("START");
+    QVERIFY(printedStarts >= 39);
+    QCOMPARE(Column(path, "PRAGMA integrity_check"), QStringList({"ok"}));
+    const QStringList numbers = Column(path, "SELECT start_number FROM starts ORDER BY id");
+    QVERIFY2(numbers.size() >= printedStarts, qPrintable(numbers.join(',')));
+    for (int n = 1; n <= numbers.size(); ++n)
+        QCOMPARE(numbers.at(n - 1), QString::number(n));
+    QCOMPARE(Column(path, "SELECT command || ' ' || answer FROM frames"), QStringList({"US ACK"}));
+}
+
+void TestJournalProcess::badJournal_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("movedAside");
+    QTest::newRow("folder_cannot_be_made") << "folder_is_a_file" << false;
+    QTest::newRow("read_only_folder") << "read_only_folder" << false;
+    QTest::newRow("text_file") << "text_file" << true;
+    QTest::newRow("corrupt_database") << "corrupt_database" << true;
+    QTest::newRow("locked_by_another_connection") << "locked" << false;
+}
+
+// A send-all goes out whole, answered, with one line about the journal; what was in the file
+// is still there, under its own name or, when damaged, beside it with a timestamp.
+void TestJournalProcess::badJournal() {
+    QFETCH(QString, kind);
+    QFETCH(bool, movedAside);
+    const QDir dir(m_dir.filePath(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir.path()));
+    QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    QByteArray before;
+
+    // A journal with one start record, for the rows that damage or hold one.
+    auto writeJournal = [&path] {
+        const auto removed = qScopeGuard([] { QSqlDatabase::removeDatabase("make"); });
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "make");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE starts(id INTEGER PRIMARY KEY, received_ms INTEGER NOT "
+                       "NULL, start_number INTEGER NOT NULL, clock_time TEXT NOT NULL, "
+                       "ideal_time TEXT, difference TEXT)"));
+        QVERIFY(q.exec("INSERT INTO starts VALUES(1, 0, 7, '10:00:00.1', NULL, NULL)"));
+        q.finish();
+        db.close();
+    };
+    if (kind == QLatin1String("folder_is_a_file")) {
+        QFile file(dir.filePath(QStringLiteral("folder")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        path = dir.filePath(QStringLiteral("folder/journal.sqlite"));
+    } else if (kind == QLatin1String("read_only_folder")) {
+        if (::geteuid() == 0)
+            QSKIP("a read-only folder does not stop root");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+    } else if (kind == QLatin1String("text_file")) {
+        before = "Start list\n1, 10:00:00\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    } else if (kind == QLatin1String("corrupt_database")) {
+        writeJournal();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        // The schema's page, past the file header, overwritten.
+        file.seek(100);
+        file.write(QByteArray(400, '\x5a'));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
+    } else {
+        writeJournal();
+    }
+
+    // Another program holds the write lock through the whole run.
+    std::unique_ptr<QSqlQuery> holder;
+    if (kind == QLatin1String("locked")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        holder = std::make_unique<QSqlQuery>(db);
+        QVERIFY(holder->exec("BEGIN EXCLUSIVE"));
+    }
+
+    AnsweringClock clock;
+    QVERIFY(clock.isValid());
+    QProcess tool;
+    tool.start(QStringLiteral(STARTCLOCK_PATH),
+               {"--port", clock.devicePath(), "--journal", path, "send-all"});
+    QVERIFY(tool.waitForFinished(30000));
+    const QByteArray errors = tool.readAllStandardError();
+    if (holder) {
+        holder->exec("ROLLBACK");
+        holder.reset();
+        QSqlDatabase::database("holder", false).close();
+        QSqlDatabase::removeDatabase("holder");
+    }
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const QByteArray printed = tool.readAllStandardOutput();
+    // All eight commands went out. An answer late on a busy machine counts as none (exit 2),
+    // which the tool's own suite looks at; here only the port or the journal could fail it.
+    QVERIFY2(tool.exitCode() == 0 || tool.exitCode() == 2, (errors + printed).constData());
+    QCOMPARE(printed.count('\n'), 8);
+    // Said once, on one line.
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.startsWith("startclock: journal"), errors.constData());
+
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath())
+            .entryList({QFileInfo(path).fileName() + ".damaged-*"}, QDir::Files);
+    if (!movedAside) {
+        QVERIFY2(aside.isEmpty(), qPrintable(aside.join(',')));
+        if (kind == QLatin1String("locked"))
+            QCOMPARE(Column(path, "SELECT start_number FROM starts"), QStringList({"7"}));
+        return;
+    }
+    QCOMPARE(aside.size(), 1);
+    QFile moved(QFileInfo(path).absoluteDir().filePath(aside.first()));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), before);
+    // A new journal took its place and recorded the run.
+    QCOMPARE(Column(path, "SELECT count(*) FROM frames"), QStringList({"8"}));
+}
+
+QTEST_GUILESS_MAIN(TestJournalProcess)
+#include "tst_journalprocess.moc"
