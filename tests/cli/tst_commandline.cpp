@@ -55,6 +55,9 @@ QString Summary(const CliRequest &r) {
     case CliCommand::Send:
         parts << r.commandText;
         break;
+    case CliCommand::Starts:
+        parts << QStringLiteral("starts since=") + r.sinceUtc.toString(Qt::ISODate);
+        break;
     }
     return parts.join(QLatin1Char(' '));
 }
