@@ -2,9 +2,10 @@
 // a clock on the bench. Everything the arguments ask for is checked before the port is opened.
 
 #include "clirun.h"
+#include "clocklink.h"
 #include "clocksession.h"
 #include "commandline.h"
-#include "qserialfacility.h"
+#include "devicebindings.h"
 #include "serialfacility.h"
 #include "startclockversion.h"
 #include "terminationsignals.h"
@@ -78,7 +79,9 @@ int main(int argc, char *argv[]) {
 
     ClockSession session;
     int comNumber = request.comNumber;
-    QString device = DefaultPortName(comNumber);
+    // Com n opens the device the operator bound to it in the window's port setup.
+    session.setComBinding(comNumber, DeviceBindings::load(comNumber));
+    QString device = session.link().facility().deviceName(comNumber);
     if (request.place != ClockPlace::ComPort) {
         comNumber = 1;
         device = request.devicePath;

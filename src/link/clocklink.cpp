@@ -1,6 +1,7 @@
 #include "clocklink.h"
 
 #include "commandframe.h"
+#include "portreconnect.h"
 #include "qserialfacility.h"
 #include "receivefilter.h"
 
@@ -16,7 +17,8 @@ ClockLink::ClockLink(QObject *parent)
 ClockLink::ClockLink(SerialFacility *facility, QObject *parent)
     : QObject(parent)
     , m_facility(facility)
-    , m_timer2(new QTimer(this)) {
+    , m_timer2(new QTimer(this))
+    , m_reconnect(new PortReconnect(*facility, this)) {
     m_facility->setParent(this);
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setSingleShot(true);
@@ -30,10 +32,21 @@ void ClockLink::connectFacility() {
     connect(m_facility, &SerialFacility::readyRead, this, &ClockLink::facilityReadyRead);
     connect(m_facility, &SerialFacility::lost, this, &ClockLink::facilityLost);
     connect(m_timer2, &QTimer::timeout, this, &ClockLink::timer2Timeout);
+    connect(m_reconnect, &PortReconnect::reopened, this, &ClockLink::portReconnected);
 }
 
 bool ClockLink::isPortOpen() const {
     return m_facility->isOpen();
+}
+
+void ClockLink::setReconnectEnabled(bool enabled) {
+    m_reconnectEnabled = enabled;
+    if (!enabled)
+        m_reconnect->stop();
+}
+
+bool ClockLink::isWaitingForDevice() const {
+    return m_reconnect->isWatching();
 }
 
 void ClockLink::setMonitorEnabled(bool enabled) {
@@ -78,7 +91,14 @@ void ClockLink::facilityLost(int errorNumber) {
     ++m_lossCount;
     m_monitorEnabled = false;
     m_timer2->stop();
+    if (m_reconnectEnabled)
+        m_reconnect->start(m_facility->portNumber());
     emit portLost(errorNumber);
+}
+
+void ClockLink::portReconnected() {
+    m_monitorEnabled = true;
+    emit portReopened();
 }
 
 void ClockLink::timer2Timeout() {

@@ -50,12 +50,17 @@ void ClockSession::connectLink() {
             [this] { emit statusChanged(CommandStatus::Timeout); });
     connect(m_link, &ClockLink::textReceived, this, &ClockSession::textReceived);
     connect(m_link, &ClockLink::portLost, this, [this](int errorNumber) {
+        ++m_lossCount;
         emit portLost(errorNumber);
         emit statusChanged(CommandStatus::PortLost);
     });
     connect(m_link, &ClockLink::writeFailed, this, [this](int errorNumber) {
         emit writeFailed(errorNumber);
         emit statusChanged(CommandStatus::WriteFailed);
+    });
+    connect(m_link, &ClockLink::portReopened, this, [this] {
+        emit portReconnected();
+        emit statusChanged(CommandStatus::Reconnected);
     });
 }
 
@@ -65,6 +70,10 @@ bool ClockSession::isPortOpen() const {
 
 void ClockSession::setComPortPath(int comNumber, const QString &devicePath) {
     m_link->facility().setPortPath(comNumber, devicePath);
+}
+
+void ClockSession::setComBinding(int comNumber, const DeviceBinding &binding) {
+    m_link->facility().setPortBinding(comNumber, binding);
 }
 
 int ClockSession::openPort(int comNumber) {
@@ -86,8 +95,8 @@ void ClockSession::sendCommand(const QString &commandText) {
     emit statusChanged(CommandStatus::Sent);
 }
 
-bool ClockSession::sendAllStopped() const {
-    return m_stopped || !m_link->isPortOpen();
+bool ClockSession::sendAllStopped(int lossesBefore) const {
+    return m_stopped || !m_link->isPortOpen() || m_lossCount != lossesBefore;
 }
 
 void ClockSession::sendAll() {
@@ -95,6 +104,7 @@ void ClockSession::sendAll() {
         return;
     // The pauses serve events: the session may even be deleted while we wait.
     const QPointer<ClockSession> self(this);
+    const int lossesBefore = m_lossCount;
     ++m_sendAllDepth;
     emit sendAllStarted();
     for (const Step &step : Steps) {
@@ -106,7 +116,7 @@ void ClockSession::sendAll() {
         PauseAfterCommand();
         if (!self)
             return;
-        if (sendAllStopped()) {
+        if (sendAllStopped(lossesBefore)) {
             --m_sendAllDepth;
             emit sendAllEnded(false);
             return;
