@@ -50,6 +50,7 @@ private:
     void mnuQuitClicked();
     void mnuAboutClicked();
     void mnuConnectedClicked();
+    void mnuPortSetupClicked();
     void mnuSaveParamsClicked();
     void mnuRaceIsRunningClicked(bool checked);
     void mnuGetStartTimesClicked();
@@ -71,6 +72,7 @@ private:
 
     void sessionStatusChanged(CommandStatus status);
     void sessionPortLost();
+    void sessionPortReconnected();
     void sendAllStarted();
     void sendAllStep(int digit);
     void sendAllEnded();
