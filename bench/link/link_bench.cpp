@@ -217,6 +217,7 @@ void Reconnect(int rounds, int idleSeconds) {
     clockLink.setMonitorEnabled(true);
     clockLink.setReconnectEnabled(true);
     QAction *menusOn = window.findChild<QAction *>(QStringLiteral("mnuSaveParams"));
+    QCoreApplication::processEvents();
     std::printf("idle          connected, reconnect armed  %d s  wake-ups %8.1f /s\n", idleSeconds,
                 WakeUpsPerSecond(idleSeconds));
 
