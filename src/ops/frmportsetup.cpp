@@ -4,7 +4,6 @@
 #include "qserialfacility.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QPushButton>
 
 namespace {
@@ -47,7 +46,6 @@ frmPortSetup::frmPortSetup(const std::array<DeviceBinding, 4> &bindings, QWidget
     , m_ui(new Ui::frmPortSetup) {
     m_ui->setupUi(this);
     m_cboCom = {m_ui->cboCom1, m_ui->cboCom2, m_ui->cboCom3, m_ui->cboCom4};
-    m_ui->lstDevices->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (int i = 0; i < 4; ++i) {
         m_cboCom[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         fillChoices(i, bindings[i]);
@@ -75,6 +73,8 @@ void frmPortSetup::setDevices(const QList<SerialDeviceInfo> &devices) {
         row->setText(SerialColumn, device.serialNumber);
         row->setText(UsbColumn, UsbIdText(device));
     }
+    for (int column = DeviceColumn; column <= UsbColumn; ++column)
+        m_ui->lstDevices->resizeColumnToContents(column);
     for (int i = 0; i < 4; ++i)
         fillChoices(i, chosen[i]);
 }

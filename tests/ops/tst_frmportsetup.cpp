@@ -89,6 +89,7 @@ void TestFrmPortSetup::listsDevices() {
         columns << row->text(c);
     QCOMPARE(columns,
              QStringList({"/dev/ttyUSB0", ById, "FT232R USB UART", "FTDI", "A9XK3", "0403:6001"}));
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(list->topLevelItem(0)->text(5), QString()); // no USB ids
     QCOMPARE(choiceTexts(comChoice(d, 3)),
              QStringList({"Default (/dev/ttyS2)", "ttyS0", "ttyUSB0 - FT232R USB UART (A9XK3)"}));
