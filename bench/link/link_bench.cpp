@@ -2,14 +2,15 @@
 // receive monitor beside a monitor that polls every millisecond, in the same run.
 //
 //   QT_QPA_PLATFORM=offscreen link_bench [--rounds N] [--idle-seconds S] [--flood-mib M ...]
-//                                        [--trickle-seconds S]
+//                                        [--trickle-seconds S] [--reconnects N]
 //
 // Figures: ACK byte written on the clock's side -> status label showing " >> ACK <<" (median,
 // 90th percentile); wake-ups (context switches) and CPU time of the connected, idle program;
 // a flood of text lines into the receive box (time, every byte present, resident memory
 // growth per byte received), with the race journal off and on; a trickle of one byte a
 // millisecond (CPU, wake-ups) with the journal off and on; a START line's end to its record
-// committed.
+// committed; a lost clock coming back under its bound link -> clock menus on again, and the
+// wake-ups while connected with reconnect armed and while waiting for it.
 
 #include "clocklink.h"
 #include "clockparameters.h"
@@ -20,9 +21,12 @@
 #include "ptyclock.h"
 #include "serialfacility.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -201,6 +205,89 @@ void Idle(bool polling, int seconds) {
                 100.0 * (CpuSeconds(after) - CpuSeconds(before)) / seconds);
 }
 
+// Wake-ups (context switches) per second of the program left to its event loop.
+double WakeUpsPerSecond(int seconds) {
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_SELF, &before);
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    getrusage(RUSAGE_SELF, &after);
+    const long switches =
+        (after.ru_nvcsw - before.ru_nvcsw) + (after.ru_nivcsw - before.ru_nivcsw);
+    return static_cast<double>(switches) / seconds;
+}
+
+// Com1 bound to a link in a folder of its own that leads to a pseudo-terminal, connected
+// through the port dialog's path (reconnect armed). Each round the clock hangs up, its link
+// goes, and a new pseudo-terminal comes under the same link: the time from the link's
+// creation to the clock menus being on again.
+void Reconnect(int rounds, int idleSeconds) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    auto clock = std::make_unique<PtyClock>();
+    QFile::link(clock->slavePath(), link);
+    ClockSession session;
+    frmMain window(session);
+    window.setComPortPath(1, link);
+    window.show();
+    ClockLink &clockLink = session.link();
+    clockLink.facility().setPortNumber(1);
+    if (clockLink.facility().open() != SerialError::None) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(link));
+        std::exit(1);
+    }
+    window.setClockMenusEnabled(true);
+    clockLink.setMonitorEnabled(true);
+    clockLink.setReconnectEnabled(true);
+    QAction *menusOn = window.findChild<QAction *>(QStringLiteral("mnuSaveParams"));
+    QCoreApplication::processEvents();
+    std::printf("idle          connected, reconnect armed  %d s  wake-ups %8.1f /s\n", idleSeconds,
+                WakeUpsPerSecond(idleSeconds));
+
+    std::vector<double> millis;
+    QEventLoop loop;
+    QElapsedTimer sinceBack;
+    // After the window's own handler: the menus are on by then.
+    QObject::connect(&session, &ClockSession::portReconnected, &loop, [&] {
+        if (menusOn->isEnabled())
+            millis.push_back(static_cast<double>(sinceBack.nsecsElapsed()) / 1e6);
+        loop.quit();
+    });
+    QObject::connect(&session, &ClockSession::portLost, &loop, &QEventLoop::quit);
+    for (int round = 0; round < rounds; ++round) {
+        clock.reset();
+        loop.exec(); // lost
+        QFile::remove(link);
+        if (round == 0) {
+            std::printf("idle          waiting for the lost clock  %d s  wake-ups %8.1f /s\n",
+                        idleSeconds, WakeUpsPerSecond(idleSeconds));
+        } else {
+            QEventLoop settle;
+            QTimer::singleShot(100, &settle, &QEventLoop::quit);
+            settle.exec();
+        }
+        clock = std::make_unique<PtyClock>();
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(5000);
+        sinceBack.start();
+        QFile::link(clock->slavePath(), link);
+        loop.exec(); // reconnected, or the guard
+    }
+    if (millis.empty()) {
+        std::printf("reconnect     none of %d rounds came back\n", rounds);
+        return;
+    }
+    std::printf("reconnect     link back -> menus on  rounds %d  median %6.1f ms  p90 %6.1f ms"
+                "  max %6.1f ms  missed %d\n",
+                rounds, Percentile(millis, 0.5), Percentile(millis, 0.9),
+                *std::max_element(millis.begin(), millis.end()),
+                rounds - static_cast<int>(millis.size()));
+}
+
 long ResidentBytes() {
     long size = 0;
     long resident = 0;
@@ -330,6 +417,7 @@ int main(int argc, char *argv[]) {
     int rounds = 1000;
     int idleSeconds = 10;
     int trickleSeconds = 10;
+    int reconnects = 50;
     std::vector<int> floods;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -341,6 +429,8 @@ int main(int argc, char *argv[]) {
             trickleSeconds = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--flood-mib"))
             floods.push_back(args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--reconnects"))
+            reconnects = args[i + 1].toInt();
     }
     if (floods.empty())
         floods = {1, 10};
@@ -349,6 +439,8 @@ int main(int argc, char *argv[]) {
         Latency(polling, rounds);
     for (bool polling : {false, true})
         Idle(polling, idleSeconds);
+    if (reconnects > 0)
+        Reconnect(reconnects, idleSeconds);
     for (int mib : floods) {
         for (bool withJournal : {false, true})
             Flood(false, mib, withJournal);

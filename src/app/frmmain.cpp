@@ -4,10 +4,13 @@
 #include "clocklink.h"
 #include "clocksession.h"
 #include "countdownpointer.h"
+#include "devicebindings.h"
+#include "devicewatch.h"
 #include "frmabout.h"
 #include "frmacoustic.h"
 #include "frmcountdown.h"
 #include "frmdisk.h"
+#include "frmportsetup.h"
 #include "frmprecision.h"
 #include "frmserialport.h"
 #include "frmstartlist.h"
@@ -75,6 +78,7 @@ void frmMain::connectMenus() {
     connect(m_ui->mnuQuit, &QAction::triggered, this, &frmMain::mnuQuitClicked);
     connect(m_ui->mnuAbout, &QAction::triggered, this, &frmMain::mnuAboutClicked);
     connect(m_ui->mnuConnected, &QAction::triggered, this, &frmMain::mnuConnectedClicked);
+    connect(m_ui->mnuPortSetup, &QAction::triggered, this, &frmMain::mnuPortSetupClicked);
     connect(m_ui->mnuSaveParams, &QAction::triggered, this, &frmMain::mnuSaveParamsClicked);
     connect(m_ui->mnuRaceIsRunning, &QAction::triggered, this, &frmMain::mnuRaceIsRunningClicked);
     connect(m_ui->mnuGetStartTimes, &QAction::triggered, this, &frmMain::mnuGetStartTimesClicked);
@@ -155,6 +159,7 @@ void frmMain::connectSession() {
     connect(&m_session, &ClockSession::statusChanged, this, &frmMain::sessionStatusChanged);
     connect(&m_session, &ClockSession::textReceived, m_ui->txtRecBuf, &ReceiveBox::appendReceived);
     connect(&m_session, &ClockSession::portLost, this, &frmMain::sessionPortLost);
+    connect(&m_session, &ClockSession::portReconnected, this, &frmMain::sessionPortReconnected);
     connect(&m_session, &ClockSession::sendAllStarted, this, &frmMain::sendAllStarted);
     connect(&m_session, &ClockSession::sendAllStep, this, &frmMain::sendAllStep);
     connect(&m_session, &ClockSession::sendAllEnded, this, &frmMain::sendAllEnded);
@@ -169,6 +174,7 @@ void frmMain::sessionStatusChanged(CommandStatus status) {
         SetLabelBackColour(m_ui->lblStatus, StatusColour::Neutral);
         break;
     case CommandStatus::Ack:
+    case CommandStatus::Reconnected:
         SetLabelBackColour(m_ui->lblStatus, StatusColour::Ack);
         break;
     case CommandStatus::Timeout:
@@ -185,6 +191,10 @@ void frmMain::sessionStatusChanged(CommandStatus status) {
 // The port is closed already; the clock menus must not offer commands that cannot go out.
 void frmMain::sessionPortLost() {
     setClockMenusEnabled(false);
+}
+
+void frmMain::sessionPortReconnected() {
+    setClockMenusEnabled(true);
 }
 
 // Each sequence pushes its own pointer and pops it at its end: one started inside another's
@@ -242,9 +252,33 @@ void frmMain::mnuConnectedClicked() {
         const bool connected = dialog.connectChosen() && link.isPortOpen();
         setClockMenusEnabled(connected);
         link.setMonitorEnabled(connected);
+        link.setReconnectEnabled(connected);
     } else if (!link.isPortOpen()) {
         // Closed without its button after a choice that left no port open.
         setClockMenusEnabled(false);
+    }
+}
+
+// A binding changed here takes effect at once, also over a --comN of this run; the others are
+// left as the command line set them.
+void frmMain::mnuPortSetupClicked() {
+    std::array<DeviceBinding, 4> stored;
+    for (int n = 1; n <= 4; ++n)
+        stored[n - 1] = DeviceBindings::load(n);
+    frmPortSetup dialog(stored, this);
+    dialog.setDevices(PresentSerialDevices());
+    DeviceWatch devices;
+    connect(&devices, &DeviceWatch::changed, &dialog,
+            [&dialog] { dialog.setDevices(PresentSerialDevices()); });
+    devices.startForDeviceList();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (int n = 1; n <= 4; ++n) {
+        const DeviceBinding chosen = dialog.binding(n);
+        if (chosen == stored[n - 1])
+            continue;
+        DeviceBindings::store(n, chosen);
+        m_session.setComBinding(n, chosen);
     }
 }
 

@@ -58,6 +58,7 @@ private:
     void mnuQuitClicked();
     void mnuAboutClicked();
     void mnuConnectedClicked();
+    void mnuPortSetupClicked();
     void mnuSaveParamsClicked();
     void mnuRaceIsRunningClicked(bool checked);
     void mnuGetStartTimesClicked();
@@ -81,6 +82,7 @@ private:
 
     void sessionStatusChanged(CommandStatus status);
     void sessionPortLost();
+    void sessionPortReconnected();
     void sendAllStarted();
     void sendAllStep(int digit);
     void sendAllEnded();

@@ -1,4 +1,5 @@
 #include "clocksession.h"
+#include "devicebindings.h"
 #include "frmmain.h"
 #include "journal.h"
 #include "startclockversion.h"
@@ -29,12 +30,15 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Drives a race start clock over a serial line."));
     parser.addHelpOption();
     parser.addVersionOption();
-    // Com1 to Com4 are /dev/ttyS0 to /dev/ttyS3 (COM1 to COM4 on Windows) unless mapped here.
+    // Com1 to Com4 open the devices bound in Port setup, else /dev/ttyS0 to /dev/ttyS3 (COM1 to
+    // COM4 on Windows); a path given here wins for this run.
     QList<QCommandLineOption> comOptions;
     for (int n = 1; n <= 4; ++n) {
         comOptions.append(QCommandLineOption(
             QStringLiteral("com%1").arg(n),
-            QStringLiteral("Open PATH, a serial device, when Com%1 is chosen.").arg(n),
+            QStringLiteral("Open PATH, a serial device, when Com%1 is chosen (this run only, "
+                           "over the device bound in Port setup).")
+                .arg(n),
             QStringLiteral("PATH")));
         parser.addOption(comOptions.last());
     }
@@ -93,10 +97,8 @@ int main(int argc, char *argv[]) {
     ClockSession session;
     if (journalOn)
         journal.attach(session);
-    for (int n = 1; n <= 4; ++n) {
-        if (parser.isSet(comOptions.at(n - 1)))
-            session.setComPortPath(n, parser.value(comOptions.at(n - 1)));
-    }
+    for (int n = 1; n <= 4; ++n)
+        session.setComBinding(n, DeviceBindings::forRun(n, parser.value(comOptions.at(n - 1))));
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     if (simulatedClock)
         session.setComPortPath(1, simulatedClock->devicePath());

@@ -121,6 +121,7 @@ void CliRun::statusChanged(CommandStatus status) {
     case CommandStatus::Sent:
     case CommandStatus::PortLost:
     case CommandStatus::WriteFailed:
+    case CommandStatus::Reconnected: // the tool never asks for a reconnection
         break;
     }
 }

@@ -66,8 +66,9 @@ struct Options {
                             QStringLiteral("The clock is on the serial device PATH."),
                             QStringLiteral("PATH")};
     QCommandLineOption com{QStringLiteral("com"),
-                           QStringLiteral("The clock is on Com N, 1 to 4 (/dev/ttyS0 to "
-                                          "/dev/ttyS3; COM1 to COM4 on Windows)."),
+                           QStringLiteral("The clock is on Com N, 1 to 4: the device bound to "
+                                          "it in the window's Port setup, else /dev/ttyS0 to "
+                                          "/dev/ttyS3 (COM1 to COM4 on Windows)."),
                            QStringLiteral("N")};
     QCommandLineOption simulate{
         QStringLiteral("simulate"),

@@ -2,10 +2,11 @@
 // a clock on the bench. Everything the arguments ask for is checked before the port is opened.
 
 #include "clirun.h"
+#include "clocklink.h"
 #include "clocksession.h"
 #include "commandline.h"
+#include "devicebindings.h"
 #include "journal.h"
-#include "qserialfacility.h"
 #include "serialfacility.h"
 #include "startclockversion.h"
 #include "terminationsignals.h"
@@ -102,7 +103,9 @@ int main(int argc, char *argv[]) {
     if (journal.isOpen())
         journal.attach(session);
     int comNumber = request.comNumber;
-    QString device = DefaultPortName(comNumber);
+    // Com n opens the device the operator bound to it in the window's port setup.
+    session.setComBinding(comNumber, DeviceBindings::load(comNumber));
+    QString device = session.link().facility().deviceName(comNumber);
     if (request.place != ClockPlace::ComPort) {
         comNumber = 1;
         device = request.devicePath;

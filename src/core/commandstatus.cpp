@@ -15,6 +15,8 @@ QString StatusCaption(CommandStatus status) {
         return QStringLiteral(" >> PORT LOST <<");
     case CommandStatus::WriteFailed:
         return QStringLiteral(" >> WRITE FAILED <<");
+    case CommandStatus::Reconnected:
+        return QStringLiteral(" >> RECONNECTED <<");
     }
     return QString();
 }

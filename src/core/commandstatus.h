@@ -12,8 +12,9 @@ enum class CommandStatus {
     Timeout,     // no answer within 500 ms
     PortLost,    // the port failed while open and was closed
     WriteFailed, // refused or cut short without losing the port
+    Reconnected, // the lost port's device came back and is open again
 };
 
-// " >> ACK <<", " >> NACK <<", " >> TIMEOUT <<", " >> PORT LOST <<", " >> WRITE FAILED <<";
-// empty for Neutral and Sent.
+// " >> ACK <<", " >> NACK <<", " >> TIMEOUT <<", " >> PORT LOST <<", " >> WRITE FAILED <<",
+// " >> RECONNECTED <<"; empty for Neutral and Sent.
 QString StatusCaption(CommandStatus status);

@@ -1,6 +1,7 @@
 #include "clocklink.h"
 
 #include "commandframe.h"
+#include "portreconnect.h"
 #include "qserialfacility.h"
 #include "receivefilter.h"
 
@@ -28,13 +29,14 @@ public:
     void setPortPath(int portNumber, const QString &devicePath) override {
         m_inner->setPortPath(portNumber, devicePath);
     }
+    void setPortBinding(int portNumber, const DeviceBinding &binding) override {
+        m_inner->setPortBinding(portNumber, binding);
+    }
+    QString deviceName(int portNumber) const override { return m_inner->deviceName(portNumber); }
     int open() override {
         const int error = m_inner->open();
-        if (error == SerialError::None) {
-            const auto *serial = qobject_cast<QSerialFacility *>(m_inner);
-            emit m_link->portOpened(portNumber(),
-                                    serial ? serial->deviceName(portNumber()) : QString());
-        }
+        if (error == SerialError::None)
+            emit m_link->portOpened(portNumber(), m_inner->deviceName(portNumber()));
         return error;
     }
     int close() override {
@@ -58,7 +60,9 @@ ClockLink::ClockLink(QObject *parent)
 ClockLink::ClockLink(SerialFacility *facility, QObject *parent)
     : QObject(parent)
     , m_facility(new WatchedFacility(facility, this))
-    , m_timer2(new QTimer(this)) {
+    , m_timer2(new QTimer(this))
+    // Through the watched facility: a reopening is reported like any other opening.
+    , m_reconnect(new PortReconnect(*m_facility, this)) {
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setSingleShot(true);
     m_timer2->setInterval(AnswerTimeoutMs);
@@ -71,10 +75,21 @@ void ClockLink::connectFacility() {
     connect(m_facility, &SerialFacility::readyRead, this, &ClockLink::facilityReadyRead);
     connect(m_facility, &SerialFacility::lost, this, &ClockLink::facilityLost);
     connect(m_timer2, &QTimer::timeout, this, &ClockLink::timer2Timeout);
+    connect(m_reconnect, &PortReconnect::reopened, this, &ClockLink::portReconnected);
 }
 
 bool ClockLink::isPortOpen() const {
     return m_facility->isOpen();
+}
+
+void ClockLink::setReconnectEnabled(bool enabled) {
+    m_reconnectEnabled = enabled;
+    if (!enabled)
+        m_reconnect->stop();
+}
+
+bool ClockLink::isWaitingForDevice() const {
+    return m_reconnect->isWatching();
 }
 
 void ClockLink::setMonitorEnabled(bool enabled) {
@@ -120,7 +135,14 @@ void ClockLink::facilityLost(int errorNumber) {
     ++m_lossCount;
     m_monitorEnabled = false;
     m_timer2->stop();
+    if (m_reconnectEnabled)
+        m_reconnect->start(m_facility->portNumber());
     emit portLost(errorNumber);
+}
+
+void ClockLink::portReconnected() {
+    m_monitorEnabled = true;
+    emit portReopened();
 }
 
 void ClockLink::timer2Timeout() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class PortReconnect;
 class QTimer;
 class SerialFacility;
 
@@ -32,6 +33,12 @@ public:
 
     QTimer &answerTimeout() { return *m_timer2; }
 
+    // On while the operator wants the clock connected: a port lost meanwhile is watched for
+    // and opened again when its device is back. Off ends any such watch.
+    void setReconnectEnabled(bool enabled);
+    bool isReconnectEnabled() const { return m_reconnectEnabled; }
+    bool isWaitingForDevice() const;
+
 signals:
     void ackReceived();
     void nakReceived();
@@ -49,15 +56,20 @@ signals:
     void portLost(int errorNumber);
     // A write refused or cut short without the port being reported lost by it.
     void writeFailed(int errorNumber);
+    // The lost port's device is back and open; the monitor is on. Nothing has been written.
+    void portReopened();
 
 private:
     void connectFacility();
     void facilityReadyRead();
     void facilityLost(int errorNumber);
     void timer2Timeout();
+    void portReconnected();
 
     SerialFacility *m_facility;
     QTimer *m_timer2;
+    PortReconnect *m_reconnect;
+    bool m_reconnectEnabled = false;
     bool m_monitorEnabled = false;
     int m_lossCount = 0;
 };

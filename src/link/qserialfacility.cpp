@@ -78,15 +78,24 @@ void QSerialFacility::setPortNumber(int portNumber) {
 }
 
 void QSerialFacility::setPortPath(int portNumber, const QString &devicePath) {
-    if (portNumber >= 1 && portNumber <= static_cast<int>(m_paths.size()))
-        m_paths[portNumber - 1] = devicePath;
+    setPortBinding(portNumber, {devicePath, {}});
+}
+
+void QSerialFacility::setPortBinding(int portNumber, const DeviceBinding &binding) {
+    if (portNumber >= 1 && portNumber <= static_cast<int>(m_bindings.size()))
+        m_bindings[portNumber - 1] = binding;
 }
 
 QString QSerialFacility::deviceName(int portNumber) const {
-    if (portNumber < 1 || portNumber > static_cast<int>(m_paths.size()))
+    if (portNumber < 1 || portNumber > static_cast<int>(m_bindings.size()))
         return {};
-    const QString &mapped = m_paths[portNumber - 1];
-    return mapped.isEmpty() ? DefaultPortName(portNumber) : mapped;
+    const DeviceBinding &binding = m_bindings[portNumber - 1];
+    if (binding.isDefault())
+        return DefaultPortName(portNumber);
+    // The device list is read only when the bound name has gone.
+    if (binding.serialNumber.isEmpty() || DevicePresent(binding.path))
+        return binding.path;
+    return BoundDevice(binding, PresentSerialDevices());
 }
 
 int QSerialFacility::open() {

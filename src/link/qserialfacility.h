@@ -22,8 +22,8 @@ public:
     void setPortNumber(int portNumber) override;
     int portNumber() const override { return m_portNumber; }
     void setPortPath(int portNumber, const QString &devicePath) override;
-    // The device that open() uses for a port number.
-    QString deviceName(int portNumber) const;
+    void setPortBinding(int portNumber, const DeviceBinding &binding) override;
+    QString deviceName(int portNumber) const override;
 
     int open() override;
     int close() override;
@@ -37,6 +37,6 @@ private:
 
     QSerialPort *m_port;
     int m_portNumber = 1;
-    std::array<QString, 4> m_paths;
+    std::array<DeviceBinding, 4> m_bindings;
     bool m_lost = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serialdevices.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -41,6 +43,16 @@ public:
     virtual int portNumber() const = 0;
     // Port n opens this device instead of its usual name (an empty path restores that name).
     virtual void setPortPath(int portNumber, const QString &devicePath) = 0;
+    // Port n opens the bound device: found by its path, or by its serial number when the path
+    // leads nowhere. A default binding restores the usual name.
+    virtual void setPortBinding(int portNumber, const DeviceBinding &binding) {
+        setPortPath(portNumber, binding.path);
+    }
+    // The device that open() uses for port n now; empty where the facility cannot tell.
+    virtual QString deviceName(int portNumber) const {
+        Q_UNUSED(portNumber);
+        return {};
+    }
 
     virtual int open() = 0;
     virtual int close() = 0;

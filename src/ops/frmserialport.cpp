@@ -7,6 +7,7 @@
 #include "serialfacility.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QPixmap>
 
 namespace {
@@ -53,9 +54,26 @@ frmSerialPort::~frmSerialPort() {
 
 void frmSerialPort::load() {
     m_ui->cmdOK->setText(DisconnectCaption);
+    showDevicesInTooltips();
+}
+
+// Which device each choice opens, by its bound name and (for a link) the device behind it.
+void frmSerialPort::showDevicesInTooltips() {
+    for (int index = 0; index < 4; ++index) {
+        const QString device = m_link.facility().deviceName(index + 1);
+        if (device.isEmpty())
+            continue;
+        QString tip = QStringLiteral("Opens %1").arg(device);
+        const QString target = QFileInfo(device).canonicalFilePath();
+        if (!target.isEmpty() && target != device)
+            tip += QStringLiteral(" (%1)").arg(target);
+        m_optPort->button(index)->setToolTip(tip);
+    }
 }
 
 void frmSerialPort::optPortClicked(int index) {
+    // A choice of the operator's ends the wait for a lost port to come back.
+    m_link.setReconnectEnabled(false);
     m_ui->cmdOK->setText(ConnectCaption);
     SerialFacility &port = m_link.facility();
     // Closing a port that is not open fails with 8012, which the choice simply steps over.

@@ -24,6 +24,7 @@ public:
 
 private:
     void load();
+    void showDevicesInTooltips();
     void optPortClicked(int index);
     void cmdOKClicked();
     // The port facility's failure in the dialog's words; 8012 is not shown.

@@ -53,12 +53,17 @@ void ClockSession::connectLink() {
     connect(m_link, &ClockLink::portOpened, this, &ClockSession::portOpened);
     connect(m_link, &ClockLink::portClosed, this, &ClockSession::portClosed);
     connect(m_link, &ClockLink::portLost, this, [this](int errorNumber) {
+        ++m_lossCount;
         emit portLost(errorNumber);
         emit statusChanged(CommandStatus::PortLost);
     });
     connect(m_link, &ClockLink::writeFailed, this, [this](int errorNumber) {
         emit writeFailed(errorNumber);
         emit statusChanged(CommandStatus::WriteFailed);
+    });
+    connect(m_link, &ClockLink::portReopened, this, [this] {
+        emit portReconnected();
+        emit statusChanged(CommandStatus::Reconnected);
     });
 }
 
@@ -68,6 +73,10 @@ bool ClockSession::isPortOpen() const {
 
 void ClockSession::setComPortPath(int comNumber, const QString &devicePath) {
     m_link->facility().setPortPath(comNumber, devicePath);
+}
+
+void ClockSession::setComBinding(int comNumber, const DeviceBinding &binding) {
+    m_link->facility().setPortBinding(comNumber, binding);
 }
 
 int ClockSession::openPort(int comNumber) {
@@ -89,8 +98,8 @@ void ClockSession::sendCommand(const QString &commandText) {
     emit statusChanged(CommandStatus::Sent);
 }
 
-bool ClockSession::sendAllStopped() const {
-    return m_stopped || !m_link->isPortOpen();
+bool ClockSession::sendAllStopped(int lossesBefore) const {
+    return m_stopped || !m_link->isPortOpen() || m_lossCount != lossesBefore;
 }
 
 void ClockSession::sendAll() {
@@ -98,6 +107,7 @@ void ClockSession::sendAll() {
         return;
     // The pauses serve events: the session may even be deleted while we wait.
     const QPointer<ClockSession> self(this);
+    const int lossesBefore = m_lossCount;
     ++m_sendAllDepth;
     emit sendAllStarted();
     for (const Step &step : Steps) {
@@ -109,7 +119,7 @@ void ClockSession::sendAll() {
         PauseAfterCommand();
         if (!self)
             return;
-        if (sendAllStopped()) {
+        if (sendAllStopped(lossesBefore)) {
             --m_sendAllDepth;
             emit sendAllEnded(false);
             return;

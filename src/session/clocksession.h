@@ -2,6 +2,7 @@
 
 #include "clockparameters.h"
 #include "commandstatus.h"
+#include "serialdevices.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +35,8 @@ public:
 
     // Com n (1 to 4) opens this device instead of its usual name.
     void setComPortPath(int comNumber, const QString &devicePath);
+    // Com n opens the bound device (see DeviceBinding); a default binding, its usual name.
+    void setComBinding(int comNumber, const DeviceBinding &binding);
     // Closes the port if open, opens Com n and starts the receive monitor: 0, or the error
     // number of the failed opening (see SerialError).
     int openPort(int comNumber);
@@ -74,6 +77,8 @@ signals:
     void portClosed(int portNumber);
     // The port failed while open and was closed.
     void portLost(int errorNumber);
+    // The lost port is open again (see ClockLink::setReconnectEnabled); nothing was re-sent.
+    void portReconnected();
     void writeFailed(int errorNumber);
     // A send-all begins, reaches its next step (digit 6 to 0, or ClosingStep) and ends, complete
     // or cut short. Every started sequence ends, also when another one ran inside its pause.
@@ -83,10 +88,12 @@ signals:
 
 private:
     void connectLink();
-    bool sendAllStopped() const;
+    bool sendAllStopped(int lossesBefore) const;
 
     ClockParameters m_params;
     ClockLink *m_link;
     bool m_stopped = false;
     int m_sendAllDepth = 0;
+    // A send-all cut by a lost port stays cut, even when the port is back within a pause.
+    int m_lossCount = 0;
 };

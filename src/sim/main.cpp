@@ -58,8 +58,18 @@ int main(int argc, char *argv[]) {
         QStringLiteral("hang-up-after-ms"),
         QStringLiteral("Hang up the line <ms> milliseconds after start, then exit."),
         QStringLiteral("ms"));
-    parser.addOptions(
-        {linkOption, delayOption, silentOption, refuseOption, paceOption, hangUpOption});
+    const QCommandLineOption unplugOption(
+        QStringLiteral("unplug-after-ms"),
+        QStringLiteral("With --link: unplug the clock <ms> milliseconds after it was plugged in "
+                       "(the line hangs up and the link goes), and plug it back after "
+                       "--replug-after-ms under the same link; again and again."),
+        QStringLiteral("ms"));
+    const QCommandLineOption replugOption(
+        QStringLiteral("replug-after-ms"),
+        QStringLiteral("How long the clock stays unplugged (default 3000)."), QStringLiteral("ms"),
+        QStringLiteral("3000"));
+    parser.addOptions({linkOption, delayOption, silentOption, refuseOption, paceOption,
+                       hangUpOption, unplugOption, replugOption});
     parser.process(app);
 
     bool ok = false;
@@ -71,6 +81,18 @@ int main(int argc, char *argv[]) {
         hangUpMs = parser.value(hangUpOption).toInt(&ok);
         if (!ok || hangUpMs < 0)
             return Fail(QStringLiteral("--hang-up-after-ms needs a whole number of milliseconds"));
+    }
+    int unplugMs = -1;
+    int replugMs = parser.value(replugOption).toInt(&ok);
+    if (!ok || replugMs < 0)
+        return Fail(QStringLiteral("--replug-after-ms needs a whole number of milliseconds"));
+    if (parser.isSet(unplugOption)) {
+        unplugMs = parser.value(unplugOption).toInt(&ok);
+        if (!ok || unplugMs < 0)
+            return Fail(QStringLiteral("--unplug-after-ms needs a whole number of milliseconds"));
+        if (parser.value(linkOption).isEmpty())
+            return Fail(QStringLiteral("--unplug-after-ms needs --link: the clock comes back "
+                                       "on a new device, under the same link"));
     }
 
     // A log reader that goes away must not take the clock (and the removal of its link) with it;
@@ -101,8 +123,36 @@ int main(int argc, char *argv[]) {
         log.writeLine((QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz  ")) + line)
                           .toLocal8Bit());
     });
-    QObject::connect(&clock, &SimulatedClock::hungUp, &app, &QCoreApplication::quit);
+    if (unplugMs < 0)
+        QObject::connect(&clock, &SimulatedClock::hungUp, &app, &QCoreApplication::quit);
     if (hangUpMs >= 0)
         QTimer::singleShot(hangUpMs, &clock, &SimulatedClock::hangUp);
+
+    // Unplugged: the line hangs up and the link goes, as a USB adapter's by-id link does.
+    // Plugged back: a new device under the same link.
+    QTimer unplug;
+    QTimer replug;
+    unplug.setSingleShot(true);
+    replug.setSingleShot(true);
+    QObject::connect(&unplug, &QTimer::timeout, &app, [&] {
+        clock.hangUp();
+        link.remove();
+        log.writeLine("unplugged");
+        replug.start(replugMs);
+    });
+    QObject::connect(&replug, &QTimer::timeout, &app, [&] {
+        if (!clock.open() || !link.create(linkPath, clock.devicePath())) {
+            Fail(QStringLiteral("cannot plug the clock back in: %1")
+                     .arg(clock.errorString() + link.errorString()));
+            QCoreApplication::exit(1);
+            return;
+        }
+        log.writeLine(
+            QStringLiteral("plugged in again as %1").arg(clock.devicePath()).toLocal8Bit());
+        unplug.start(unplugMs);
+    });
+    if (unplugMs >= 0)
+        unplug.start(unplugMs);
+
     return app.exec();
 }

@@ -22,6 +22,7 @@ private slots:
     void topLevelMenus_data();
     void topLevelMenus();
     void fileMenu();
+    void serialPortMenu();
     void summaryCaptions();
     void statusAndReceiveBoxStartEmpty();
     void clearKeepsStatusLabel();
@@ -124,6 +125,22 @@ void TestFrmMain::fileMenu() {
     QCOMPARE(action(w, "mnuRaceIsRunning")->text(), QStringLiteral("&Race is Running"));
     QVERIFY(action(w, "mnuRaceIsRunning")->isCheckable());
     QVERIFY(!action(w, "mnuRaceIsRunning")->isChecked());
+}
+
+void TestFrmMain::serialPortMenu() {
+    ClockSession session;
+    frmMain w(session);
+    QStringList texts;
+    for (QAction *a : menu(w, "mnuSerialPort")->actions())
+        texts << a->text();
+    QCOMPARE(texts, QStringList({"Connected ...", "Port setup ..."}));
+    // "setup" in its text would move it to the application menu on macOS.
+    QCOMPARE(action(w, "mnuPortSetup")->menuRole(), QAction::NoRole);
+    // Needs no clock: on with the clock menus off and on.
+    QVERIFY(action(w, "mnuPortSetup")->isEnabled());
+    w.setClockMenusEnabled(true);
+    w.setClockMenusEnabled(false);
+    QVERIFY(action(w, "mnuPortSetup")->isEnabled());
 }
 
 void TestFrmMain::summaryCaptions() {

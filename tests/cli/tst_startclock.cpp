@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -20,6 +22,7 @@ private slots:
     void exitCodes();
     void sigtermStopsSendAll();
     void sigintEndsStartTimes();
+    void comOpensBoundDevice();
 };
 
 namespace {
@@ -298,6 +301,31 @@ void TestStartclock::sigintEndsStartTimes() {
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(tool.readAllStandardOutput(), QByteArray());
+}
+
+// --com 1 opens the device the window's Port setup bound to Com1 (read from the user's
+// configuration folder, here a temporary one).
+void TestStartclock::comOpensBoundDevice() {
+    ScriptedClock clock(ClockScript{});
+    QVERIFY(clock.isValid());
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    {
+        QSettings bindings(config.filePath(QStringLiteral("startclock-controller/ports.conf")),
+                           QSettings::IniFormat);
+        bindings.setValue(QStringLiteral("Com1/device"), clock.devicePath());
+    }
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    tool.setProcessEnvironment(environment);
+    StartTool(tool, {"--com", "1", "race", "on"});
+    QVERIFY(tool.waitForStarted());
+    clock.start(tool.processId());
+    QVERIFY(tool.waitForFinished(15000));
+    QCOMPARE(clock.stop(), Frames({"SE"}));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QCOMPARE(Lines(tool.readAllStandardOutput()), QStringList({"SE ACK"}));
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)

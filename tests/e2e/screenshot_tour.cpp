@@ -1,11 +1,13 @@
 // screenshot_tour OUTPUT_DIR
 // Runs the real windows on the current display (Xvfb in scripts/screenshots) with the
 // simulated clock on Com1, does a send-all and a "Get Start Times", and saves a picture of the
-// main window, the port dialog, every parameter dialog and the About box, each grabbed from
-// the screen as it is shown.
+// main window, the port dialog, port setup, every parameter dialog and the About box, each
+// grabbed from the screen as it is shown.
 #include "clockparameters.h"
 #include "clocksession.h"
 #include "frmmain.h"
+#include "frmportsetup.h"
+#include "serialdevices.h"
 #include "simulatedclock.h"
 #include "widgetfonts.h"
 
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
@@ -97,6 +100,20 @@ int main(int argc, char *argv[]) {
     });
     main.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
 
+    // The devices present and the simulated clock's line, which the system does not list, with
+    // Com1 chosen for it; closed without OK, so nothing is stored.
+    ShootDialog(main, "mnuPortSetup", QStringLiteral("port-setup"), [&clock](QWidget *d) {
+        SerialDeviceInfo simulated;
+        simulated.systemLocation = clock.devicePath();
+        simulated.portName = clock.devicePath().section(QLatin1Char('/'), 2);
+        simulated.description = QStringLiteral("simulated clock");
+        QList<SerialDeviceInfo> devices = PresentSerialDevices();
+        devices.append(simulated);
+        auto *setup = qobject_cast<frmPortSetup *>(d);
+        setup->setDevices(devices);
+        auto *com1 = d->findChild<QComboBox *>(QStringLiteral("cboCom1"));
+        com1->setCurrentIndex(com1->count() - 1);
+    });
     ShootDialog(main, "mnuDiskRed", QStringLiteral("disk-red"));
     ShootDialog(main, "mnuDiskYellow", QStringLiteral("disk-yellow"));
     ShootDialog(main, "mnuTimeToCountDown", QStringLiteral("countdown"));

@@ -156,6 +156,7 @@ private slots:
     void knobs_data();
     void knobs();
     void hangsUpWhenAsked();
+    void unplugsAndPlugsBackUnderLink();
     void refusesBadNumbers();
     void keepsAnsweringWhileItsLogIsNotRead();
     void outlivesItsLogReader();
@@ -285,12 +286,59 @@ void TestClockSim::hangsUpWhenAsked() {
     QCOMPARE(tool.exitCode(), 0);
 }
 
+// A rehearsal of reconnecting: the line hangs up and the link goes; a new device comes under
+// the same link and answers.
+void TestClockSim::unplugsAndPlugsBackUnderLink() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    QProcess tool;
+    startTool(tool,
+              {QStringLiteral("--link"), link, QStringLiteral("--unplug-after-ms"),
+               QStringLiteral("300"), QStringLiteral("--replug-after-ms"), QStringLiteral("300")});
+    QVERIFY(tool.waitForStarted());
+    const QString first = readLine(tool);
+    QCOMPARE(readLine(tool), QStringLiteral("linked as ") + link);
+    int fd = ::open(QFile::encodeName(first).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    pollfd p{fd, POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 5000), 1);
+    QVERIFY(p.revents & POLLHUP);
+    ::close(fd);
+    QVERIFY(readLine(tool).endsWith(QStringLiteral("hung up")));
+    QCOMPARE(readLine(tool), QStringLiteral("unplugged"));
+    QVERIFY(!QFileInfo(link).isSymLink());
+
+    const QString again = readLine(tool);
+    QVERIFY2(again.startsWith(QStringLiteral("plugged in again as ")), qPrintable(again));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), again.section(QLatin1Char(' '), -1));
+    fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    const QByteArray frame = BuildCommandFrame(QStringLiteral("DR15"));
+    QCOMPARE(::write(fd, frame.constData(), size_t(frame.size())), ssize_t(frame.size()));
+    char answer = 0;
+    p = pollfd{fd, POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 5000), 1);
+    QCOMPARE(::read(fd, &answer, 1), ssize_t(1));
+    QCOMPARE(answer, '\x06');
+    ::close(fd);
+
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
+}
+
 void TestClockSim::refusesBadNumbers() {
     QProcess tool;
     startTool(tool, {QStringLiteral("--delay-ms"), QStringLiteral("soon")});
     QVERIFY(tool.waitForFinished(5000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().contains("--delay-ms"));
+    // Plugged back, the clock is on a new device: only a link can lead the controller to it.
+    QProcess unlinked;
+    startTool(unlinked, {QStringLiteral("--unplug-after-ms"), QStringLiteral("100")});
+    QVERIFY(unlinked.waitForFinished(5000));
+    QCOMPARE(unlinked.exitCode(), 1);
+    QVERIFY(unlinked.readAllStandardError().contains("--link"));
 }
 
 void TestClockSim::keepsAnsweringWhileItsLogIsNotRead() {

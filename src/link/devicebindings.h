@@ -1,0 +1,15 @@
+#pragma once
+
+#include "serialdevices.h"
+
+// The bindings of Com1 to Com4 kept between runs (QSettings), shared by the window and the
+// command-line tool.
+namespace DeviceBindings {
+// The binding of Com n (1 to 4); the default binding when none is stored.
+DeviceBinding load(int comNumber);
+// What Com n opens in this run: a path given on the command line (non-empty) wins over the
+// stored binding.
+DeviceBinding forRun(int comNumber, const QString &commandLinePath);
+// Stores the binding of Com n; a default binding removes what was stored.
+void store(int comNumber, const DeviceBinding &binding);
+} // namespace DeviceBindings

@@ -1,0 +1,113 @@
+#include "devicewatch.h"
+
+#include "serialdevicecheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+namespace {
+
+constexpr int SettleMs = 20;
+constexpr int PollMs = 1000;
+
+// The folder to watch for a device path: its own folder, or the nearest one above that
+// exists. Empty for names that are not paths.
+QString FolderToWatch(const QString &portName) {
+    const QString location = PortSystemLocation(portName);
+    if (!QDir::isAbsolutePath(location))
+        return {};
+    QDir folder = QFileInfo(location).absoluteDir();
+    while (!folder.exists()) {
+        if (!folder.cdUp())
+            return {};
+    }
+    return folder.absolutePath();
+}
+
+} // namespace
+
+DeviceWatch::DeviceWatch(QObject *parent)
+    : QObject(parent)
+    , m_settle(new QTimer(this)) {
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(SettleMs);
+    connect(m_settle, &QTimer::timeout, this, &DeviceWatch::settled);
+}
+
+DeviceWatch::~DeviceWatch() = default;
+
+void DeviceWatch::start(const QStringList &paths) {
+    stop();
+    m_paths = paths;
+    m_active = true;
+    watchFolders();
+}
+
+void DeviceWatch::startForDeviceList() {
+#ifdef Q_OS_WIN
+    start({QStringLiteral("COM1")});
+#else
+    // Any name in each folder: the folder is what is watched.
+    start({QStringLiteral("/dev/serial/by-id/any"), QStringLiteral("/dev/any")});
+#endif
+}
+
+void DeviceWatch::stop() {
+    m_active = false;
+    m_settle->stop();
+    // Dropped whole: an idle program keeps no notification descriptor and no timer.
+    delete m_watcher;
+    m_watcher = nullptr;
+    delete m_poll;
+    m_poll = nullptr;
+}
+
+void DeviceWatch::watchFolders() {
+    QStringList folders;
+    bool pollNeeded = false;
+    for (const QString &path : m_paths) {
+        const QString folder = FolderToWatch(path);
+        if (folder.isEmpty())
+            pollNeeded = true;
+        else if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    if (!folders.isEmpty()) {
+        if (!m_watcher) {
+            m_watcher = new QFileSystemWatcher(this);
+            connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                    &DeviceWatch::folderChanged);
+        }
+        const QStringList watched = m_watcher->directories();
+        for (const QString &folder : watched) {
+            if (!folders.contains(folder))
+                m_watcher->removePath(folder);
+        }
+        for (const QString &folder : folders) {
+            if (!watched.contains(folder))
+                m_watcher->addPath(folder);
+        }
+    }
+    if (pollNeeded && !m_poll) {
+        m_poll = new QTimer(this);
+        m_poll->setInterval(PollMs);
+        connect(m_poll, &QTimer::timeout, this, &DeviceWatch::changed);
+        m_poll->start();
+    }
+}
+
+void DeviceWatch::folderChanged() {
+    // Counted from the first change of a burst, so a folder that keeps changing still reports.
+    if (m_active && !m_settle->isActive())
+        m_settle->start();
+}
+
+void DeviceWatch::settled() {
+    if (!m_active)
+        return;
+    // A folder nearer to the device may exist now, or the one watched may have gone.
+    watchFolders();
+    emit changed();
+}

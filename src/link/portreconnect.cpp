@@ -1,0 +1,66 @@
+#include "portreconnect.h"
+
+#include "devicewatch.h"
+#include "serialdevices.h"
+#include "serialfacility.h"
+
+#include <QTimer>
+
+namespace {
+constexpr int RetryMs = 1000;
+constexpr int Retries = 5;
+} // namespace
+
+PortReconnect::PortReconnect(SerialFacility &facility, QObject *parent)
+    : QObject(parent)
+    , m_facility(facility)
+    , m_watch(new DeviceWatch(this))
+    , m_retry(new QTimer(this)) {
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(RetryMs);
+    connect(m_watch, &DeviceWatch::changed, this, &PortReconnect::deviceChanged);
+    connect(m_retry, &QTimer::timeout, this, &PortReconnect::tryOpen);
+}
+
+PortReconnect::~PortReconnect() = default;
+
+void PortReconnect::start(int portNumber) {
+    m_portNumber = portNumber;
+    m_retriesLeft = 0;
+    m_retry->stop();
+    // The name the binding gives: a device that comes back with its serial number under
+    // another name shows in the same folder (/dev, /dev/serial/by-id) or beside it.
+    m_watch->start({m_facility.deviceName(portNumber)});
+}
+
+void PortReconnect::stop() {
+    m_watch->stop();
+    m_retry->stop();
+    m_portNumber = 0;
+}
+
+bool PortReconnect::isWatching() const {
+    return m_watch->isActive();
+}
+
+void PortReconnect::deviceChanged() {
+    m_retriesLeft = Retries;
+    tryOpen();
+}
+
+void PortReconnect::tryOpen() {
+    // Opened or another port chosen meanwhile: the operator has taken over.
+    if (m_facility.isOpen() || m_facility.portNumber() != m_portNumber) {
+        stop();
+        return;
+    }
+    if (!DevicePresent(m_facility.deviceName(m_portNumber)))
+        return;
+    if (m_facility.open() == SerialError::None) {
+        stop();
+        emit reopened();
+        return;
+    }
+    if (m_retriesLeft-- > 0)
+        m_retry->start();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "serialdevices.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QComboBox;
+
+namespace Ui {
+class frmPortSetup;
+}
+
+// Port setup: the serial devices present, and which of them Com1 to Com4 open (or each its
+// usual name). Takes the stored bindings in and hands the chosen ones back; the list of devices
+// is handed in, again whenever it changes while the dialog is open.
+class frmPortSetup : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmPortSetup(const std::array<DeviceBinding, 4> &bindings, QWidget *parent = nullptr);
+    ~frmPortSetup() override;
+
+    // Lists the devices; each Com keeps its choice, shown as "not present" when its device is
+    // not among them.
+    void setDevices(const QList<SerialDeviceInfo> &devices);
+    // The binding chosen for Com n (1 to 4).
+    DeviceBinding binding(int comNumber) const;
+
+private:
+    void fillChoices(int index, const DeviceBinding &chosen);
+
+    Ui::frmPortSetup *m_ui;
+    std::array<QComboBox *, 4> m_cboCom;
+    QList<SerialDeviceInfo> m_devices;
+};

@@ -1,0 +1,204 @@
+#include "clocklink.h"
+#include "clocksession.h"
+#include "commandframe.h"
+#include "connectcom1.h"
+#include "frmmain.h"
+#include "frmserialport.h"
+#include "processcpu.h"
+#include "ptyclock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// A clock that goes away and comes back: Com1 is bound to a link in a folder of the test's that
+// leads to a pseudo-terminal, as /dev/serial/by-id leads to a USB adapter. The clock hangs up
+// and its link goes; a new pseudo-terminal comes under the same link.
+class TestReconnect : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backUnderSameLink_data();
+    void backUnderSameLink();
+    void staysQuietWhileAway();
+    void operatorChoiceEndsWait_data();
+    void operatorChoiceEndsWait();
+
+private:
+    static QLabel *statusLabel(frmMain &w) {
+        return w.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    }
+    static bool clockMenusEnabled(frmMain &w) {
+        return w.findChild<QMenu *>(QStringLiteral("mnuColorDisk"))->isEnabled() &&
+               w.findChild<QAction *>(QStringLiteral("mnuSaveParams"))->isEnabled();
+    }
+    // The clock hangs up; the port is reported lost.
+    static bool loseClock(frmMain &w, std::unique_ptr<PtyClock> &clock) {
+        clock.reset();
+        return QTest::qWaitFor(
+            [&] { return statusLabel(w)->text() == QLatin1String(" >> PORT LOST <<"); });
+    }
+};
+
+namespace {
+
+// The link "clock" in `folder`, made to lead to the device (the folder made first if needed).
+bool PlaceLink(const QString &folder, const QString &device) {
+    QDir().mkpath(folder);
+    return QFile::link(device, QDir(folder).filePath(QStringLiteral("clock")));
+}
+
+} // namespace
+
+void TestReconnect::backUnderSameLink_data() {
+    QTest::addColumn<bool>("folderGoesToo");
+    QTest::addColumn<bool>("duringSendAll");
+    QTest::newRow("link_replaced") << false << false;
+    // udev removes /dev/serial/by-id with the last device in it.
+    QTest::newRow("folder_removed_and_back") << true << false;
+    // Cut after its first command; once back, nothing more of it goes out.
+    QTest::newRow("send_all_cut") << false << true;
+}
+
+void TestReconnect::backUnderSameLink() {
+    QFETCH(bool, folderGoesToo);
+    QFETCH(bool, duringSendAll);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("by-id"));
+    const QString link = QDir(folder).filePath(QStringLiteral("clock"));
+    auto clock = std::make_unique<PtyClock>();
+    QVERIFY(clock->isValid());
+    QVERIFY(PlaceLink(folder, clock->slavePath()));
+    ClockSession session;
+    frmMain w(session);
+    QCOMPARE(ConnectCom1(w, link), QStringLiteral("> OK <"));
+    QVERIFY(clockMenusEnabled(w));
+
+    if (duringSendAll) {
+        QSignalSpy ended(&session, &ClockSession::sendAllEnded);
+        connect(&session, &ClockSession::commandWritten, this, [&clock] { clock.reset(); });
+        session.sendAll();
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
+        QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> PORT LOST <<"));
+        disconnect(&session, &ClockSession::commandWritten, this, nullptr);
+    } else {
+        QVERIFY(loseClock(w, clock));
+    }
+    QVERIFY(!clockMenusEnabled(w));
+    QVERIFY(QFile::remove(link));
+    if (folderGoesToo)
+        QVERIFY(QDir(folder).removeRecursively());
+    QTest::qWait(100); // the watch sees the device gone and waits on
+
+    PtyClock back;
+    QVERIFY(back.isValid());
+    QElapsedTimer sinceBack;
+    sinceBack.start();
+    QVERIFY(PlaceLink(folder, back.slavePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(clockMenusEnabled(w), 5000);
+    qInfo("menus on %lld ms after the device came back", sinceBack.elapsed());
+    QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> RECONNECTED <<"));
+    QCOMPARE(statusLabel(w)->palette().color(statusLabel(w)->backgroundRole()), QColor(0, 255, 0));
+    QVERIFY(w.isPortOpen());
+    QCOMPARE(back.read(1, 300), QByteArray()); // nothing re-sent by itself
+
+    w.findChild<QAction *>(QStringLiteral("mnuGetStartTimes"))->trigger();
+    QCOMPARE(back.read(BuildCommandFrame(QStringLiteral("US")).size()),
+             BuildCommandFrame(QStringLiteral("US")));
+    // The monitor is on again: the clock's answer shows.
+    QVERIFY(back.write("\x06"));
+    QTRY_COMPARE(statusLabel(w)->text(), QStringLiteral(" >> ACK <<"));
+}
+
+// The clock never comes back: the program waits without spending anything, also when other
+// devices come and go beside it.
+void TestReconnect::staysQuietWhileAway() {
+    QTemporaryDir dir;
+    auto clock = std::make_unique<PtyClock>();
+    QVERIFY(clock->isValid());
+    QVERIFY(PlaceLink(dir.path(), clock->slavePath()));
+    ClockSession session;
+    frmMain w(session);
+    QCOMPARE(ConnectCom1(w, dir.filePath(QStringLiteral("clock"))), QStringLiteral("> OK <"));
+    QVERIFY(loseClock(w, clock));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("clock"))));
+    QVERIFY(session.link().isWaitingForDevice());
+
+    const double cpuBefore = ProcessCpuSeconds();
+    QTest::qWait(2500);
+    QFile other(dir.filePath(QStringLiteral("ttyUSB1")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QTest::qWait(2500);
+    const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
+    QVERIFY2(cpuUsed < 0.25, qPrintable(QStringLiteral("CPU %1 s").arg(cpuUsed)));
+    QVERIFY(!clockMenusEnabled(w));
+    QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> PORT LOST <<"));
+    QVERIFY(session.link().isWaitingForDevice());
+}
+
+void TestReconnect::operatorChoiceEndsWait_data() {
+    QTest::addColumn<bool>("chooseCom2");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("another_com") << true;
+}
+
+// After the loss the operator goes to the port dialog: DISCONNECT, or Com2 and CONNECT. The
+// clock coming back to Com1 afterwards changes nothing.
+void TestReconnect::operatorChoiceEndsWait() {
+    QFETCH(bool, chooseCom2);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    auto clock = std::make_unique<PtyClock>();
+    PtyClock spare;
+    QVERIFY(clock->isValid() && spare.isValid());
+    QVERIFY(PlaceLink(dir.path(), clock->slavePath()));
+    ClockSession session;
+    frmMain w(session);
+    w.setComPortPath(2, spare.slavePath());
+    QCOMPARE(ConnectCom1(w, link), QStringLiteral("> OK <"));
+    QVERIFY(loseClock(w, clock));
+    QVERIFY(QFile::remove(link));
+    QVERIFY(session.link().isWaitingForDevice());
+
+    QTimer::singleShot(0, &w, [chooseCom2] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        if (chooseCom2)
+            d->findChild<QButtonGroup *>(QStringLiteral("optPort"))->button(1)->click();
+        d->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    });
+    w.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
+    QVERIFY(!session.link().isWaitingForDevice());
+    QCOMPARE(clockMenusEnabled(w), chooseCom2);
+
+    PtyClock back;
+    QVERIFY(back.isValid());
+    QVERIFY(PlaceLink(dir.path(), back.slavePath()));
+    QTest::qWait(500);
+    QVERIFY(statusLabel(w)->text() != QLatin1String(" >> RECONNECTED <<"));
+    QCOMPARE(clockMenusEnabled(w), chooseCom2);
+    QCOMPARE(w.isPortOpen(), chooseCom2);
+    if (chooseCom2) { // Com2 it is: a command goes to the spare clock
+        w.findChild<QAction *>(QStringLiteral("mnuGetStartTimes"))->trigger();
+        QCOMPARE(spare.read(BuildCommandFrame(QStringLiteral("US")).size()),
+                 BuildCommandFrame(QStringLiteral("US")));
+    }
+    QCOMPARE(back.read(1, 100), QByteArray());
+}
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"

@@ -1,0 +1,209 @@
+#include "clocksession.h"
+#include "devicebindings.h"
+#include "frmmain.h"
+#include "frmportsetup.h"
+#include "frmserialport.h"
+#include "ptyclock.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <array>
+
+// Port setup on its own with a device list handed in (QSerialPortInfo lists no pseudo-terminal),
+// and from the menu through to the port dialog opening the device bound.
+class TestFrmPortSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsDevices();
+    void bindingChosen_data();
+    void bindingChosen();
+    void refreshKeepsChoices();
+    void boundFromMenuOpensDevice();
+
+private:
+    static QComboBox *comChoice(QWidget &d, int comNumber) {
+        return d.findChild<QComboBox *>(QStringLiteral("cboCom%1").arg(comNumber));
+    }
+    static QStringList choiceTexts(QComboBox *choices) {
+        QStringList texts;
+        for (int i = 0; i < choices->count(); ++i)
+            texts << choices->itemText(i);
+        return texts;
+    }
+};
+
+Q_DECLARE_METATYPE(DeviceBinding)
+
+namespace {
+
+const QString ById = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK3-if00-port0");
+
+SerialDeviceInfo Ftdi() {
+    SerialDeviceInfo d;
+    d.systemLocation = QStringLiteral("/dev/ttyUSB0");
+    d.portName = QStringLiteral("ttyUSB0");
+    d.description = QStringLiteral("FT232R USB UART");
+    d.manufacturer = QStringLiteral("FTDI");
+    d.serialNumber = QStringLiteral("A9XK3");
+    d.vendorId = 0x0403;
+    d.productId = 0x6001;
+    d.stableLink = ById;
+    return d;
+}
+
+SerialDeviceInfo BuiltIn() {
+    SerialDeviceInfo d;
+    d.systemLocation = QStringLiteral("/dev/ttyS0");
+    d.portName = QStringLiteral("ttyS0");
+    return d;
+}
+
+} // namespace
+
+void TestFrmPortSetup::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestFrmPortSetup::listsDevices() {
+    frmPortSetup d({});
+    d.setDevices({BuiltIn(), Ftdi()});
+    auto *list = d.findChild<QTreeWidget *>(QStringLiteral("lstDevices"));
+    QCOMPARE(list->topLevelItemCount(), 2);
+    const QTreeWidgetItem *row = list->topLevelItem(1);
+    QStringList columns;
+    for (int c = 0; c < list->columnCount(); ++c)
+        columns << row->text(c);
+    QCOMPARE(columns,
+             QStringList({"/dev/ttyUSB0", ById, "FT232R USB UART", "FTDI", "A9XK3", "0403:6001"}));
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(list->topLevelItem(0)->text(5), QString()); // no USB ids
+    QCOMPARE(choiceTexts(comChoice(d, 3)),
+             QStringList({"Default (/dev/ttyS2)", "ttyS0", "ttyUSB0 - FT232R USB UART (A9XK3)"}));
+    d.setDevices({});
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(choiceTexts(comChoice(d, 3)), QStringList({"Default (/dev/ttyS2)"}));
+}
+
+void TestFrmPortSetup::bindingChosen_data() {
+    QTest::addColumn<DeviceBinding>("stored");
+    QTest::addColumn<int>("choice"); // -1: left as shown
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<DeviceBinding>("handedBack");
+    const DeviceBinding ftdi{ById, "A9XK3"};
+    QTest::newRow("default_left") << DeviceBinding{} << -1 << "Default (/dev/ttyS0)"
+                                  << DeviceBinding{};
+    QTest::newRow("usb_device_chosen")
+        << DeviceBinding{} << 2 << "ttyUSB0 - FT232R USB UART (A9XK3)" << ftdi;
+    QTest::newRow("device_without_serial_number_chosen")
+        << DeviceBinding{} << 1 << "ttyS0" << DeviceBinding{"ttyS0", {}};
+    QTest::newRow("back_to_default") << ftdi << 0 << "Default (/dev/ttyS0)" << DeviceBinding{};
+    QTest::newRow("stored_device_shown")
+        << ftdi << -1 << "ttyUSB0 - FT232R USB UART (A9XK3)" << ftdi;
+    // Bound by port name and serial number elsewhere, plugged in under another name.
+    QTest::newRow("stored_found_by_serial_number")
+        << DeviceBinding{"ttyUSB3", "A9XK3"} << -1 << "ttyUSB0 - FT232R USB UART (A9XK3)" << ftdi;
+    QTest::newRow("stored_device_unplugged_kept")
+        << DeviceBinding{"/dev/serial/by-id/usb-Prolific-if00", "P123"} << -1
+        << "/dev/serial/by-id/usb-Prolific-if00 (not present)"
+        << DeviceBinding{"/dev/serial/by-id/usb-Prolific-if00", "P123"};
+}
+
+void TestFrmPortSetup::bindingChosen() {
+    QFETCH(DeviceBinding, stored);
+    QFETCH(int, choice);
+    QFETCH(QString, shown);
+    QFETCH(DeviceBinding, handedBack);
+    frmPortSetup d({stored, {}, {}, {}});
+    d.setDevices({BuiltIn(), Ftdi()});
+    QComboBox *com1 = comChoice(d, 1);
+    if (choice >= 0)
+        com1->setCurrentIndex(choice);
+    QCOMPARE(com1->currentText(), shown);
+    QCOMPARE(d.binding(1), handedBack);
+    QCOMPARE(d.binding(2), DeviceBinding{});
+}
+
+// A device unplugged while the dialog is open keeps its Com's choice, and is chosen again when
+// it is back.
+void TestFrmPortSetup::refreshKeepsChoices() {
+    frmPortSetup d({});
+    d.setDevices({BuiltIn(), Ftdi()});
+    comChoice(d, 2)->setCurrentIndex(2);
+    comChoice(d, 4)->setCurrentIndex(1);
+    d.setDevices({BuiltIn()});
+    QCOMPARE(comChoice(d, 2)->currentText(), ById + QStringLiteral(" (not present)"));
+    QCOMPARE(d.binding(2), (DeviceBinding{ById, "A9XK3"}));
+    QCOMPARE(comChoice(d, 4)->currentText(), QStringLiteral("ttyS0"));
+    d.setDevices({Ftdi(), BuiltIn()});
+    QCOMPARE(comChoice(d, 2)->currentText(), QStringLiteral("ttyUSB0 - FT232R USB UART (A9XK3)"));
+    QCOMPARE(comChoice(d, 2)->count(), 3);
+    QCOMPARE(d.binding(4), (DeviceBinding{"ttyS0", {}}));
+}
+
+// Com1 bound from the menu to a device by its stable link: stored, named in the port dialog's
+// tooltip, and what Com1 opens. Cancel changes nothing.
+void TestFrmPortSetup::boundFromMenuOpensDevice() {
+    DeviceBindings::store(1, {});
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-clock-if00"));
+    QVERIFY(QFile::link(clock.slavePath(), link));
+    SerialDeviceInfo device;
+    device.systemLocation = clock.slavePath();
+    device.portName = clock.slavePath().section(QLatin1Char('/'), -1);
+    device.stableLink = link;
+
+    ClockSession session;
+    frmMain w(session);
+    for (const bool accept : {false, true}) {
+        QTimer::singleShot(0, &w, [&] {
+            auto *d = qobject_cast<frmPortSetup *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            d->setDevices({device});
+            comChoice(*d, 1)->setCurrentIndex(1);
+            d->findChild<QPushButton *>(accept ? QStringLiteral("cmdOK")
+                                               : QStringLiteral("cmdCancel"))
+                ->click();
+        });
+        w.findChild<QAction *>(QStringLiteral("mnuPortSetup"))->trigger();
+        const DeviceBinding stored = accept ? DeviceBinding{link, {}} : DeviceBinding{};
+        QCOMPARE(DeviceBindings::load(1), stored);
+    }
+
+    QString tooltip;
+    QString status;
+    QTimer::singleShot(0, &w, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        if (!d)
+            return;
+        QAbstractButton *com1 = d->findChild<QButtonGroup *>(QStringLiteral("optPort"))->button(0);
+        tooltip = com1->toolTip();
+        com1->click();
+        status = d->findChild<QLabel *>(QStringLiteral("lblPortStatus"))->text();
+        d->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    });
+    w.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
+    QCOMPARE(tooltip, QStringLiteral("Opens %1 (%2)").arg(link, clock.slavePath()));
+    QCOMPARE(status, QStringLiteral("> OK <"));
+    QVERIFY(w.isPortOpen());
+    DeviceBindings::store(1, {});
+}
+
+QTEST_MAIN(TestFrmPortSetup)
+#include "tst_frmportsetup.moc"
