@@ -7,6 +7,7 @@
 #include "clocksession.h"
 #include "frmmain.h"
 #include "frmportsetup.h"
+#include "journal.h"
 #include "serialdevices.h"
 #include "simulatedclock.h"
 #include "widgetfonts.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -83,8 +85,14 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < 3; ++i)
         clock.recordStart();
 
+    // A journal of its own, so that the start-times window has the tour's starts to show.
+    QTemporaryDir journalDir;
+    Journal journal;
+    journal.open(journalDir.filePath(QStringLiteral("journal.sqlite")));
     ClockSession session;
+    journal.attach(session);
     frmMain main(session);
+    main.setJournal(&journal, journal.problem());
     main.setComPortPath(1, clock.devicePath());
     main.show();
     Settle(500);
@@ -130,5 +138,11 @@ int main(int argc, char *argv[]) {
     main.findChild<QAction *>(QStringLiteral("mnuGetStartTimes"))->trigger();
     Settle(600);
     Shoot(&main, QStringLiteral("main"));
+    main.findChild<QAction *>(QStringLiteral("mnuStartTimesList"))->trigger();
+    Settle(600);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("frmStartList") && w->isVisible())
+            Shoot(w, QStringLiteral("start-times-list"));
+    }
     return 0;
 }
