@@ -28,9 +28,14 @@ void PortReconnect::start(int portNumber) {
     m_portNumber = portNumber;
     m_retriesLeft = 0;
     m_retry->stop();
+    const QString device = m_facility.deviceName(portNumber);
+    // A pseudo-terminal's number goes to the next program that asks for one: a new line under
+    // the same name is someone else's, never the clock coming back.
+    if (device.startsWith(QLatin1String("/dev/pts/")))
+        return;
     // The name the binding gives: a device that comes back with its serial number under
     // another name shows in the same folder (/dev, /dev/serial/by-id) or beside it.
-    m_watch->start({m_facility.deviceName(portNumber)});
+    m_watch->start({device});
 }
 
 void PortReconnect::stop() {

@@ -33,6 +33,7 @@ private slots:
     void backUnderSameLink_data();
     void backUnderSameLink();
     void staysQuietWhileAway();
+    void ptyNumberIsNotWatched();
     void operatorChoiceEndsWait_data();
     void operatorChoiceEndsWait();
 
@@ -147,6 +148,19 @@ void TestReconnect::staysQuietWhileAway() {
     QVERIFY(!clockMenusEnabled(w));
     QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> PORT LOST <<"));
     QVERIFY(session.link().isWaitingForDevice());
+}
+
+// A pseudo-terminal opened by its own name: the next program to ask for one gets that name, and
+// the controller must not take its line for the clock.
+void TestReconnect::ptyNumberIsNotWatched() {
+    auto clock = std::make_unique<PtyClock>();
+    QVERIFY(clock->isValid());
+    const QString path = clock->slavePath();
+    ClockSession session;
+    frmMain w(session);
+    QCOMPARE(ConnectCom1(w, path), QStringLiteral("> OK <"));
+    QVERIFY(loseClock(w, clock));
+    QVERIFY(!session.link().isWaitingForDevice());
 }
 
 void TestReconnect::operatorChoiceEndsWait_data() {
