@@ -355,40 +355,35 @@ void Journal::recordChunk(const QByteArray &bytes) {
         flush();
 }
 
-void Journal::recordPortOpened(int portNumber, const QString &device) {
+// Every port event cuts the line being received: what came before it is not a start.
+void Journal::queuePortEvent(const QString &event, int portNumber, const QString &device,
+                             const QVariant &errorNumber) {
     m_reader.lineLost();
-    Pending event;
-    event.kind = Pending::Kind::Port;
-    event.ms = NowMs();
-    event.text =
-        m_lostPort == portNumber ? QStringLiteral("reconnected") : QStringLiteral("opened");
-    event.number = portNumber;
-    event.note = device;
+    Pending pending;
+    pending.kind = Pending::Kind::Port;
+    pending.ms = NowMs();
+    pending.text = event;
+    pending.number = portNumber;
+    pending.note = device;
+    pending.error = errorNumber;
+    queue(std::move(pending), false);
+}
+
+void Journal::recordPortOpened(int portNumber, const QString &device) {
+    queuePortEvent(m_lostPort == portNumber ? QStringLiteral("reconnected")
+                                            : QStringLiteral("opened"),
+                   portNumber, device);
     m_lostPort = 0;
     m_openPort = portNumber;
-    queue(std::move(event), false);
 }
 
 void Journal::recordPortClosed(int portNumber) {
-    m_reader.lineLost();
-    Pending event;
-    event.kind = Pending::Kind::Port;
-    event.ms = NowMs();
-    event.text = QStringLiteral("closed");
-    event.number = portNumber;
-    queue(std::move(event), false);
+    queuePortEvent(QStringLiteral("closed"), portNumber);
 }
 
 void Journal::recordPortLost(int errorNumber) {
-    m_reader.lineLost();
-    Pending event;
-    event.kind = Pending::Kind::Port;
-    event.ms = NowMs();
-    event.text = QStringLiteral("lost");
-    event.number = m_openPort;
-    event.error = errorNumber;
+    queuePortEvent(QStringLiteral("lost"), m_openPort, QString(), errorNumber);
     m_lostPort = m_openPort;
-    queue(std::move(event), false);
 }
 
 void Journal::flush() {

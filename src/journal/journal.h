@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -71,6 +72,9 @@ private:
     Opened tryOpen(const QString &path, QString &why);
     void closeDatabase();
     void queue(Pending &&pending, bool now);
+    // No error number (NULL) but for a loss.
+    void queuePortEvent(const QString &event, int portNumber, const QString &device = {},
+                        const QVariant &errorNumber = {});
     void fail(const QString &what, int sqliteCode);
 
     QString m_path;
