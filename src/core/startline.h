@@ -52,3 +52,19 @@ private:
     QString m_idealTime;
     bool m_afterStart = false;
 };
+
+// How soon a start line could be complete, for a reader that would rather not look at every
+// byte the moment it comes: follows the line being received (by the same rules as
+// StartLineReader) and tells the fewest further bytes after which a start line could have
+// ended. 16 at the beginning of a line ("START 1 1:00:00" and its line end), 1 when the line
+// so far is a whole start line, 17 when it can be no start line (its end and a whole one).
+class StartLineHorizon {
+public:
+    void feed(const QByteArray &chunk);
+    void lineLost();
+    int bytesBeforeAStartCanEnd() const;
+
+private:
+    QByteArray m_line;
+    bool m_overlong = false;
+};

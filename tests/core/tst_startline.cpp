@@ -15,6 +15,10 @@ private slots:
     void reader();
     void everySampleAtEveryCut_data();
     void everySampleAtEveryCut();
+    void horizon_data();
+    void horizon();
+    void horizonNeverPassesAStart_data();
+    void horizonNeverPassesAStart();
 };
 
 namespace {
@@ -179,6 +183,95 @@ void TestStartLine::everySampleAtEveryCut() {
     for (const char c : text)
         bytes.append(QByteArray(1, c));
     QCOMPARE(Feed(bytes), found);
+}
+
+void TestStartLine::horizon_data() {
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<int>("bytes");
+    const auto row = [](const char *name, QList<QByteArray> chunks, int bytes) {
+        QTest::newRow(name) << chunks << bytes;
+    };
+    // "START 1 1:00:00" and its line end is the shortest start line there is.
+    row("nothing_yet", {}, 16);
+    row("blanks", {"   "}, 16);
+    row("word_begun", {"STA"}, 13);
+    row("word", {"START"}, 11);
+    row("word_blank", {"START "}, 10);
+    row("number", {"START  27"}, 9);
+    row("number_blanks", {"START  27   "}, 8);
+    row("hour_digit", {"START  27   1"}, 7);
+    row("hour", {"START  27   11"}, 7);
+    row("hour_colon", {"START  27   11:"}, 6);
+    row("minute_digit", {"START  27   11:0"}, 5);
+    row("minutes", {"START  27   11:01"}, 4);
+    row("minutes_colon", {"START  27   11:01:"}, 3);
+    row("second_digit", {"START  27   11:01:0"}, 2);
+    row("whole_start", {"START  27   11:01:01"}, 1);
+    row("decimal_point", {"START  27   11:01:01."}, 2);
+    row("decimals", {"START  27   11:01:01.32"}, 1);
+    row("trailing_blank", {"START  27   11:01:01.32 "}, 1);
+    row("control_bytes_skipped", {"ST\x06" "A", QByteArray("RT\0  27", 7)}, 9);
+    row("other_line", {"PACED The quick"}, 17);
+    row("ideal_time_line", {"IDEAL TIME  11:00:30.00"}, 17);
+    row("three_hour_digits", {"START  27   111"}, 17);
+    row("seven_digit_number", {"START  1234567"}, 17);
+    row("fourth_decimal", {"START  27   11:01:01.3210"}, 17);
+    row("word_glued", {"STARTX"}, 17);
+    row("after_line_end", {"PACED\r"}, 16);
+    row("after_start_line", {"START  27   11:01:01.32\r\n"}, 16);
+    row("overlong", {"START  27   " + QByteArray(80, ' ')}, 17);
+    row("line_lost", {"PACED", QByteArray()}, 16);
+}
+
+void TestStartLine::horizon() {
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(int, bytes);
+    StartLineHorizon horizon;
+    for (const QByteArray &chunk : chunks) {
+        if (chunk.isNull())
+            horizon.lineLost();
+        else
+            horizon.feed(chunk);
+    }
+    QCOMPARE(horizon.bytesBeforeAStartCanEnd(), bytes);
+}
+
+void TestStartLine::horizonNeverPassesAStart_data() {
+    everySampleAtEveryCut_data();
+    QTest::newRow("shortest_start_lines")
+        << QByteArray("START 1 1:00:00\rSTART 2 1:00:00\r") << QStringList();
+}
+
+// After any byte, no start line is complete sooner than the horizon says: a reader that takes
+// that many bytes in one gulp never finds a start later than it could have.
+void TestStartLine::horizonNeverPassesAStart() {
+    QFETCH(QByteArray, text);
+    StartLineReader reader;
+    QList<qsizetype> startEnds;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        for (const StartLineReader::Found &f : reader.feed(text.mid(i, 1))) {
+            if (f.kind == StartLineReader::Found::Kind::Start)
+                startEnds.append(i);
+        }
+    }
+    QVERIFY(!startEnds.isEmpty());
+    StartLineHorizon horizon;
+    bool tight = false;
+    for (qsizetype fed = 0; fed <= text.size(); ++fed) {
+        const int bytes = horizon.bytesBeforeAStartCanEnd();
+        for (const qsizetype end : std::as_const(startEnds)) {
+            if (end >= fed) {
+                QVERIFY2(end - fed + 1 >= bytes,
+                         qPrintable(QStringLiteral("after %1 bytes: %2").arg(fed).arg(bytes)));
+                tight = tight || end - fed + 1 == bytes;
+                break;
+            }
+        }
+        if (fed < text.size())
+            horizon.feed(text.mid(fed, 1));
+    }
+    // Not merely safe: the last bytes of every start line are watched one by one.
+    QVERIFY(tight);
 }
 
 QTEST_APPLESS_MAIN(TestStartLine)
