@@ -210,7 +210,11 @@ void TestStartLine::horizon_data() {
     row("decimal_point", {"START  27   11:01:01."}, 2);
     row("decimals", {"START  27   11:01:01.32"}, 1);
     row("trailing_blank", {"START  27   11:01:01.32 "}, 1);
-    row("control_bytes_skipped", {"ST\x06" "A", QByteArray("RT\0  27", 7)}, 9);
+    row("control_bytes_skipped",
+        {"ST\x06"
+         "A",
+         QByteArray("RT\0  27", 7)},
+        9);
     row("other_line", {"PACED The quick"}, 17);
     row("ideal_time_line", {"IDEAL TIME  11:00:30.00"}, 17);
     row("three_hour_digits", {"START  27   111"}, 17);
