@@ -9,7 +9,22 @@
 
 namespace {
 constexpr int AnswerTimeoutMs = 500;
+// 9600 baud, a start bit, 8 data bits and a stop bit: no byte comes sooner than this after the
+// one before it.
+constexpr int BitsPerSecond = 9600;
+constexpr int BitsPerByte = 10;
+// Shorter rests save too little to be worth a timer.
+constexpr int ShortestRestMs = 4;
+// What 9600 baud brings in the longest rest, and then some: a chunk this big or bigger comes
+// from a flood (or a faster line), which is read on without rests so that no buffer fills.
+constexpr qsizetype TrickleChunkBytes = 64;
+
+// The longest the line may gather, unread, before `bytes` could have arrived: the first may
+// come at once, each further one a byte time later.
+int RestMsFor(int bytes) {
+    return (bytes - 1) * BitsPerByte * 1000 / BitsPerSecond;
 }
+} // namespace
 
 // The facility as the link hands it out: every opening and closing, by whoever asks for it
 // (the session, the port dialog), goes through here and is reported by the link.
@@ -48,6 +63,7 @@ public:
     bool isOpen() const override { return m_inner->isOpen(); }
     int write(const QByteArray &bytes) override { return m_inner->write(bytes); }
     QByteArray readAll() override { return m_inner->readAll(); }
+    void setReadingHeld(bool held) override { m_inner->setReadingHeld(held); }
 
 private:
     SerialFacility *m_inner;
@@ -61,11 +77,16 @@ ClockLink::ClockLink(SerialFacility *facility, QObject *parent)
     : QObject(parent)
     , m_facility(new WatchedFacility(facility, this))
     , m_timer2(new QTimer(this))
+    , m_rest(new QTimer(this))
     // Through the watched facility: a reopening is reported like any other opening.
     , m_reconnect(new PortReconnect(*m_facility, this)) {
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setSingleShot(true);
     m_timer2->setInterval(AnswerTimeoutMs);
+    m_rest->setObjectName(QStringLiteral("LineRest"));
+    m_rest->setSingleShot(true);
+    // A rest is as long as a start line allows, not a moment longer.
+    m_rest->setTimerType(Qt::PreciseTimer);
     connectFacility();
 }
 
@@ -76,6 +97,9 @@ void ClockLink::connectFacility() {
     connect(m_facility, &SerialFacility::lost, this, &ClockLink::facilityLost);
     connect(m_timer2, &QTimer::timeout, this, &ClockLink::timer2Timeout);
     connect(m_reconnect, &PortReconnect::reopened, this, &ClockLink::portReconnected);
+    connect(m_rest, &QTimer::timeout, this, &ClockLink::restTimeout);
+    connect(this, &ClockLink::portOpened, this, &ClockLink::lineCut);
+    connect(this, &ClockLink::portClosed, this, &ClockLink::lineCut);
 }
 
 bool ClockLink::isPortOpen() const {
@@ -93,10 +117,15 @@ bool ClockLink::isWaitingForDevice() const {
 }
 
 void ClockLink::setMonitorEnabled(bool enabled) {
+    // Bytes left unread stay in the port, in order, for the monitor's next reading.
+    if (!enabled)
+        endRest(false);
     m_monitorEnabled = enabled;
 }
 
 bool ClockLink::sendCommand(const QString &commandText) {
+    // The answer to this frame is read the moment it arrives; what came before it first.
+    endRest(true);
     const int lossesBefore = m_lossCount;
     const int error = m_facility->write(BuildCommandFrame(commandText));
     if (error == SerialError::None) {
@@ -112,11 +141,17 @@ bool ClockLink::sendCommand(const QString &commandText) {
 }
 
 void ClockLink::facilityReadyRead() {
-    if (!m_monitorEnabled)
+    if (!m_monitorEnabled || m_rest->isActive())
         return;
+    if (readChunk())
+        restAfterChunk();
+}
+
+bool ClockLink::readChunk() {
     const QByteArray chunk = m_facility->readAll();
     if (chunk.isEmpty())
-        return;
+        return false;
+    m_horizon.feed(chunk);
     emit chunkReceived(chunk);
     const FilteredChunk filtered = FilterReceivedChunk(chunk);
     // ACK before NAK: a chunk holding both leaves the refusal showing.
@@ -129,10 +164,48 @@ void ClockLink::facilityReadyRead() {
         emit nakReceived();
     }
     emit textReceived(filtered.text);
+    // Text trickling in is what a rest is for; after an answer the line is read on at once.
+    return !filtered.ack && !filtered.nak && chunk.size() < TrickleChunkBytes;
+}
+
+void ClockLink::restAfterChunk() {
+    // Only while no answer is awaited (the chunk's receivers may have written a frame).
+    if (m_timer2->isActive() || !m_monitorEnabled || !m_facility->isOpen())
+        return;
+    const int restMs = RestMsFor(m_horizon.bytesBeforeAStartCanEnd());
+    if (restMs < ShortestRestMs)
+        return;
+    m_facility->setReadingHeld(true);
+    m_rest->start(restMs);
+}
+
+void ClockLink::restTimeout() {
+    // The port holds the rest's first byte; the others follow with the next notification, are
+    // read at once, and that chunk decides on the next rest.
+    m_facility->setReadingHeld(false);
+    if (m_monitorEnabled)
+        readChunk();
+}
+
+void ClockLink::endRest(bool readGathered) {
+    if (!m_rest->isActive())
+        return;
+    m_rest->stop();
+    m_facility->setReadingHeld(false);
+    if (readGathered && m_monitorEnabled)
+        readChunk();
+}
+
+// A new opening, a closing or a loss: what comes next begins a line of its own, as the journal
+// reads it.
+void ClockLink::lineCut() {
+    endRest(false);
+    m_horizon.lineLost();
 }
 
 void ClockLink::facilityLost(int errorNumber) {
     ++m_lossCount;
+    lineCut();
     m_monitorEnabled = false;
     m_timer2->stop();
     if (m_reconnectEnabled)

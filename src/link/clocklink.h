@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startline.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,8 +24,11 @@ public:
     SerialFacility &facility() { return *m_facility; }
     bool isPortOpen() const;
 
-    // While on, every notification of received bytes is one chunk, read at once; while off
-    // nothing is read and nothing is reported.
+    // While on, received bytes are read and reported as chunks; while off nothing is read and
+    // nothing is reported. Bytes are read the moment they arrive, except while text trickles
+    // in with no answer awaited: then the link lets the line gather between reads for as long
+    // as the line rate could not complete a start line (see StartLineHorizon). A written frame
+    // ends such a rest at once, so an answer is never kept waiting.
     void setMonitorEnabled(bool enabled);
     bool isMonitorEnabled() const { return m_monitorEnabled; }
 
@@ -62,12 +67,20 @@ signals:
 private:
     void connectFacility();
     void facilityReadyRead();
+    // Reads and reports what arrived; whether it may be followed by a rest.
+    bool readChunk();
+    void restAfterChunk();
+    void restTimeout();
+    void endRest(bool readGathered);
+    void lineCut();
     void facilityLost(int errorNumber);
     void timer2Timeout();
     void portReconnected();
 
     SerialFacility *m_facility;
     QTimer *m_timer2;
+    QTimer *m_rest;
+    StartLineHorizon m_horizon;
     PortReconnect *m_reconnect;
     bool m_reconnectEnabled = false;
     bool m_monitorEnabled = false;

@@ -11,6 +11,9 @@ namespace {
 // The largest amount held for the program between two reads. While the monitor is off nothing
 // is read, so the port stops taking bytes from the system here instead of growing without end.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
+// Held, the port takes one byte (that is how it learns that something arrived) and then stops
+// watching the line until released.
+constexpr qint64 HeldBufferBytes = 1;
 
 int ErrorNumber(QSerialPort::SerialPortError error) {
     switch (error) {
@@ -124,6 +127,7 @@ int QSerialFacility::open() {
     // By name, not through QSerialPortInfo: pseudo-terminals are not among the listed ports.
     m_port->setPortName(device);
     m_port->clearError();
+    m_port->setReadBufferSize(ReadBufferBytes); // a hold ends with the port it was for
     if (!m_port->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port->error();
         m_port->clearError();
@@ -170,6 +174,10 @@ QByteArray QSerialFacility::readAll() {
     if (!isOpen())
         return {};
     return m_port->readAll();
+}
+
+void QSerialFacility::setReadingHeld(bool held) {
+    m_port->setReadBufferSize(held ? HeldBufferBytes : ReadBufferBytes);
 }
 
 void QSerialFacility::portErrorOccurred(int qtError) {

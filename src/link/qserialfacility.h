@@ -30,6 +30,7 @@ public:
     bool isOpen() const override;
     int write(const QByteArray &bytes) override;
     QByteArray readAll() override;
+    void setReadingHeld(bool held) override;
 
 private:
     void portErrorOccurred(int qtError);

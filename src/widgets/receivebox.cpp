@@ -2,20 +2,34 @@
 
 #include "boxtext.h"
 
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
 namespace {
-// Text reaches the box at most this late; the status label is not delayed.
-constexpr int FlushMs = 10;
-// Received lines per paragraph of the box's document (see WithSoftLineBreaks).
+// Text reaches the box at most this late after it was read (the link lets a trickle gather
+// for at most 16 ms before reading it), so that it shows within 50 ms of arriving: still at
+// once to a person, and the box is drawn a third as often as every 10 ms. The status label is
+// not delayed.
+constexpr int FlushMs = 30;
+// Received lines per paragraph of the box's document (see WithSoftLineBreaks). Each insertion
+// lays the paragraph it lands in out again, whole: a flood brings many lines at once and is
+// best in long paragraphs, a trickle adds a few characters at a time and is best in a
+// paragraph per line.
 constexpr int LinesPerParagraph = 64;
+constexpr int TrickleLinesPerParagraph = 1;
+// Less than this in one batch is a trickle (9600 baud brings about 30 characters per batch).
+constexpr qsizetype TrickleBatchCharacters = 1024;
 } // namespace
 
 ReceiveBox::ReceiveBox(QWidget *parent)
     : QPlainTextEdit(parent)
-    , m_flush(new QTimer(this)) {
+    , m_flush(new QTimer(this))
+    , m_scrollBar(new ReceiveScrollBar(Qt::Vertical, this)) {
+    setVerticalScrollBar(m_scrollBar);
     m_flush->setSingleShot(true);
     m_flush->setInterval(FlushMs);
     connect(m_flush, &QTimer::timeout, this, &ReceiveBox::flushTimeout);
@@ -35,10 +49,51 @@ void ReceiveBox::clearReceived() {
 }
 
 void ReceiveBox::flushTimeout() {
-    insertPlainText(WithSoftLineBreaks(m_pending, m_linesInParagraph, LinesPerParagraph));
+    // Inserting moves the end on and then the view after it; the bar is drawn once, for where
+    // they end up, and only if that looks different.
+    m_scrollBar->holdDrawing();
+    const int linesPerParagraph =
+        m_pending.size() < TrickleBatchCharacters ? TrickleLinesPerParagraph : LinesPerParagraph;
+    insertPlainText(WithSoftLineBreaks(m_pending, m_linesInParagraph, linesPerParagraph));
     m_pending.clear();
     trim();
     ensureCursorVisible();
+    m_scrollBar->releaseDrawing();
+}
+
+void ReceiveScrollBar::holdDrawing() {
+    m_held = true;
+}
+
+void ReceiveScrollBar::releaseDrawing() {
+    m_held = false;
+    if (m_changedWhileHeld && currentLook() != m_drawn)
+        QScrollBar::sliderChange(SliderValueChange);
+    m_changedWhileHeld = false;
+}
+
+void ReceiveScrollBar::sliderChange(SliderChange change) {
+    if (m_held && (change == SliderRangeChange || change == SliderValueChange)) {
+        m_changedWhileHeld = true;
+        return;
+    }
+    QScrollBar::sliderChange(change);
+}
+
+void ReceiveScrollBar::paintEvent(QPaintEvent *event) {
+    m_drawn = currentLook();
+    QScrollBar::paintEvent(event);
+}
+
+ReceiveScrollBar::Look ReceiveScrollBar::currentLook() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    Look look;
+    look.handle =
+        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    look.atMinimum = value() == minimum();
+    look.atMaximum = value() == maximum();
+    return look;
 }
 
 // A clock (or a faulty line) that never stops talking must not fill the memory: past the

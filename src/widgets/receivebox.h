@@ -1,10 +1,49 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 class QTimer;
 
-// The receive box: text from the clock is gathered for up to 10 ms and inserted at the caret
+// The receive box's scroll bar. While received text goes in, the bar is not drawn for every
+// step of the range and the value, only once afterwards and only when it looks different:
+// once the text is a few pages long, the handle sits at the bottom at its smallest size and
+// does not move by a pixel as lines come in.
+class ReceiveScrollBar : public QScrollBar {
+    Q_OBJECT
+
+public:
+    using QScrollBar::QScrollBar;
+
+    void holdDrawing();
+    void releaseDrawing();
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // What decides how the bar is drawn and can change with its range or value: the handle,
+    // and whether either end is reached (a style may show it on the arrows).
+    struct Look {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look &other) const {
+            return handle == other.handle && atMinimum == other.atMinimum &&
+                   atMaximum == other.atMaximum;
+        }
+        bool operator!=(const Look &other) const { return !(*this == other); }
+    };
+    Look currentLook() const;
+
+    bool m_held = false;
+    bool m_changedWhileHeld = false;
+    // Never drawn yet: no real handle is an empty rectangle.
+    Look m_drawn;
+};
+
+// The receive box: text from the clock is gathered for up to 30 ms and inserted at the caret
 // in one go (a flood arrives in chunks of a few KiB, and the box takes them far faster
 // together than one by one), replacing any selection, with the end kept in view while the
 // caret is there. Past its limit the oldest lines go.
@@ -31,4 +70,5 @@ private:
     QString m_pending;
     int m_linesInParagraph = 0;
     QTimer *m_flush;
+    ReceiveScrollBar *m_scrollBar;
 };

@@ -6,6 +6,7 @@
 #include "unprivileged.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSerialPort>
@@ -14,7 +15,46 @@
 #include <QTest>
 #include <QTimer>
 
-// The clock link over a real QSerialPort on a pseudo-terminal; the test is the clock.
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// A port the test fills by hand, for the link's rests between reads: what it was told about
+// holding, and the order of what went out and what the link read.
+class HandFacility : public SerialFacility {
+public:
+    void setPortNumber(int) override {}
+    int portNumber() const override { return 1; }
+    void setPortPath(int, const QString &) override {}
+    int open() override { return SerialError::None; }
+    int close() override { return SerialError::None; }
+    bool isOpen() const override { return true; }
+    int write(const QByteArray &) override {
+        log << QStringLiteral("write");
+        return SerialError::None;
+    }
+    QByteArray readAll() override {
+        if (!inbox.isEmpty())
+            log << QStringLiteral("read ") + QString::fromLatin1(inbox);
+        return std::exchange(inbox, {});
+    }
+    void setReadingHeld(bool h) override { held = h; }
+    void arrive(const QByteArray &bytes) {
+        inbox += bytes;
+        emit readyRead();
+    }
+
+    QByteArray inbox;
+    bool held = false;
+    QStringList log;
+};
+
+} // namespace
+
+// The clock link over a real QSerialPort on a pseudo-terminal; the test is the clock. The rests
+// between reads are also taken on a port filled by hand, where nothing depends on timing.
 class TestClockLink : public QObject {
     Q_OBJECT
 
@@ -37,6 +77,10 @@ private slots:
     void monitorOffReadsNothing();
     void portLostOnceWithoutBusyLoop();
     void refusedWriteIsReported();
+    void restsWhileTextTrickles_data();
+    void restsWhileTextTrickles();
+    void writeEndsRestAfterReadingWhatGathered();
+    void trickleReadInGulpsOnRealPort();
 
 private:
     // A link whose Com1 is the slave side of `clock`, opened and monitored.
@@ -415,6 +459,119 @@ void TestClockLink::refusedWriteIsReported() {
     QCOMPARE(failedSpy.at(0).at(0).toInt(), SerialError::NotOpen);
     // The earlier command's timeout would hide the failure.
     QVERIFY(!link.answerTimeout().isActive());
+}
+
+void TestClockLink::restsWhileTextTrickles_data() {
+    QTest::addColumn<bool>("commandFirst");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<int>("restMs"); // 0: read on at once
+    // At 9600 baud a byte takes 1.04 ms: a rest lasts while the bytes a start line still needs
+    // could not all have come, and ends in time for the one that completes it.
+    QTest::newRow("line_start") << false << QByteArray("\r\n") << 15;
+    QTest::newRow("other_line") << false << QByteArray("PACED") << 16;
+    QTest::newRow("start_line_begun") << false << QByteArray("START  27") << 8;
+    QTest::newRow("start_line_near_end") << false << QByteArray("START  27   11:01") << 0;
+    QTest::newRow("answer") << true << QByteArray("\x06") << 0;
+    QTest::newRow("answer_with_text") << false << QByteArray("\x06PACED") << 0;
+    QTest::newRow("text_while_answer_awaited") << true << QByteArray("PACED") << 0;
+    QTest::newRow("flood_chunk") << false << QByteArray(4096, 'x') << 0;
+}
+
+void TestClockLink::restsWhileTextTrickles() {
+    QFETCH(bool, commandFirst);
+    QFETCH(QByteArray, chunk);
+    QFETCH(int, restMs);
+    auto *port = new HandFacility;
+    ClockLink link(port);
+    link.setMonitorEnabled(true);
+    const auto *rest = link.findChild<QTimer *>(QStringLiteral("LineRest"));
+    QVERIFY(rest);
+    QSignalSpy chunkSpy(&link, &ClockLink::chunkReceived);
+    if (commandFirst)
+        QVERIFY(link.sendCommand(QStringLiteral("US")));
+    port->arrive(chunk);
+    QCOMPARE(chunkSpy.size(), 1);
+    QCOMPARE(port->held, restMs > 0);
+    QCOMPARE(rest->isActive() ? rest->interval() : 0, restMs);
+    // Bytes arriving in a rest are read when it ends, not before; otherwise at once.
+    port->arrive("RT");
+    QCOMPARE(chunkSpy.size(), restMs > 0 ? 1 : 2);
+    QTRY_COMPARE(chunkSpy.size(), 2);
+    QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("RT"));
+    QTRY_VERIFY(!port->held);
+}
+
+void TestClockLink::writeEndsRestAfterReadingWhatGathered() {
+    auto *port = new HandFacility;
+    ClockLink link(port);
+    link.setMonitorEnabled(true);
+    QSignalSpy textSpy(&link, &ClockLink::textReceived);
+    QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
+    port->arrive("START  1");
+    QVERIFY(port->held);
+    port->arrive("2  ");
+    QVERIFY(link.sendCommand(QStringLiteral("US")));
+    // Read before the frame went out, and the answer is not kept waiting by a new rest.
+    QCOMPARE(port->log, QStringList({QStringLiteral("read START  1"), QStringLiteral("read 2  "),
+                                     QStringLiteral("write")}));
+    QVERIFY(!port->held);
+    port->arrive("\x06");
+    QCOMPARE(ackSpy.size(), 1);
+    QCOMPARE(textSpy.size(), 3);
+    QVERIFY(!port->held);
+    // Switching the monitor off ends a rest without reading: the bytes stay in the port.
+    port->arrive("S");
+    QVERIFY(port->held);
+    port->arrive("late");
+    link.setMonitorEnabled(false);
+    QVERIFY(!port->held);
+    QTest::qWait(50);
+    QCOMPARE(port->inbox, QByteArray("late"));
+    // A port event begins a new line: the rest after it is one from a line's beginning.
+    link.setMonitorEnabled(true);
+    port->arrive("PACED");
+    QCOMPARE(link.findChild<QTimer *>(QStringLiteral("LineRest"))->interval(), 16);
+    emit link.portOpened(1, QString());
+    QVERIFY(!port->held);
+    port->arrive("START");
+    QCOMPARE(link.findChild<QTimer *>(QStringLiteral("LineRest"))->interval(), 10);
+}
+
+void TestClockLink::trickleReadInGulpsOnRealPort() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link;
+    QVERIFY(connectCom1(link, clock));
+    QSignalSpy chunkSpy(&link, &ClockLink::chunkReceived);
+    QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
+    // Lines as a long list brings them: one byte at a time, about a millisecond apart.
+    QByteArray list;
+    for (int n = 1; n <= 8; ++n)
+        list += QStringLiteral("LANE %1 READY FOR THE NEXT START\r\n").arg(n).toLatin1();
+    // From a thread of its own: the test's event loop must not set the pace.
+    std::thread clockSide([&clock, &list] {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            clock.write(list.mid(i, 1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto joined = qScopeGuard([&clockSide] { clockSide.join(); });
+    QByteArray received;
+    QEventLoop loop;
+    connect(&link, &ClockLink::chunkReceived, &loop, [&](const QByteArray &chunk) {
+        received += chunk;
+        if (received.size() >= list.size())
+            loop.quit();
+    });
+    // A plain event loop: QTRY's pauses between passes would gather bytes by themselves.
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(received, list);
+    // Held bytes waited in the line and were read in gulps, none lost or reordered.
+    QVERIFY2(chunkSpy.size() < list.size() / 4, qPrintable(QString::number(chunkSpy.size())));
+    QVERIFY(link.sendCommand(QStringLiteral("US")));
+    QVERIFY(clock.write("\x06"));
+    QTRY_COMPARE(ackSpy.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestClockLink)
