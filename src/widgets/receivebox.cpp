@@ -2,7 +2,9 @@
 
 #include "boxtext.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTextBlock>
@@ -23,12 +25,53 @@ constexpr int LinesPerParagraph = 64;
 constexpr int TrickleLinesPerParagraph = 1;
 // Less than this in one batch is a trickle (9600 baud brings about 30 characters per batch).
 constexpr qsizetype TrickleBatchCharacters = 1024;
+
+// The box's document layout. Text added at the end of the document changes only the
+// paragraphs it lands in, but the plain text layout has every view draw itself again, whole,
+// whenever such a paragraph grows by a line (as received text does on every wrap): here only
+// the paragraphs added to are drawn again. Scrolling to keep the end in view moves what is
+// drawn already and draws only what comes into view.
+class ReceiveDocumentLayout : public QPlainTextDocumentLayout {
+    static constexpr int MostParagraphsDrawnAlone = 8;
+
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override {
+        QTextDocument *doc = document();
+        const bool atEnd =
+            charsRemoved == 0 && charsAdded > 0 && from + charsAdded >= doc->characterCount() - 1;
+        if (!atEnd) {
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            return;
+        }
+        const QSizeF sizeBefore = documentSize();
+        {
+            const QSignalBlocker quiet(this);
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        }
+        if (documentSize() != sizeBefore)
+            emit documentSizeChanged(documentSize());
+        const QTextBlock first = doc->findBlock(from);
+        if (doc->blockCount() - first.blockNumber() > MostParagraphsDrawnAlone) {
+            // A flood: it fills the view anyway.
+            requestUpdate();
+            return;
+        }
+        for (QTextBlock block = first; block.isValid(); block = block.next())
+            emit updateBlock(block);
+    }
+};
 } // namespace
 
 ReceiveBox::ReceiveBox(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_flush(new QTimer(this))
     , m_scrollBar(new ReceiveScrollBar(Qt::Vertical, this)) {
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new ReceiveDocumentLayout(doc));
+    setDocument(doc);
     setVerticalScrollBar(m_scrollBar);
     m_flush->setSingleShot(true);
     m_flush->setInterval(FlushMs);

@@ -1,6 +1,8 @@
 #include "receivebox.h"
+#include "widgetfonts.h"
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,20 +18,26 @@ private slots:
     void readsBackWhateverTheBatches_data();
     void readsBackWhateverTheBatches();
     void scrollBarDrawnOnlyWhenItLooksDifferent();
+    void trickleDrawnAsAWholeDrawing();
 };
 
 namespace {
 
-// Paint events a widget received, counted as they come.
+// Paint events a widget received, counted as they come, and the pixels they covered.
 class PaintCount : public QObject {
 public:
     explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
     int count = 0;
+    qint64 pixels = 0;
+    bool counting = true;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && counting) {
             ++count;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(r.width()) * r.height();
+        }
         return false;
     }
 };
@@ -40,6 +48,7 @@ struct ShownBox {
         box.resize(313, 113);
         box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box.setReadOnly(true);
+        box.setFont(FixedPitchFont(9));
         box.show();
     }
     // One batch, shown as one insertion.
@@ -120,6 +129,41 @@ void TestReceiveBox::scrollBarDrawnOnlyWhenItLooksDifferent() {
     barPaints.count = 0;
     bar->setValue(0);
     QTRY_VERIFY(barPaints.count > 0);
+}
+
+// What is on the screen after each insertion of a trickle, drawn piece by piece, is what the
+// box shows when drawn whole; and well under half the box is drawn for it.
+void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
+    ShownBox shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.box));
+    QWidget *viewport = shown.box.viewport();
+    for (int n = 0; n < 30; ++n)
+        QVERIFY(shown.add(Line(n)));
+    QTest::qWait(50);
+    PaintCount paints(viewport);
+    // Lines that wrap twice, in pieces as 9600 baud brings them between two drawings.
+    QString text;
+    for (int n = 30; n < 40; ++n)
+        text += Line(n).repeated(2).replace(QLatin1Char('\n'), QLatin1Char(' ')) + '\n';
+    for (qsizetype at = 0; at < text.size(); at += 16) {
+        QVERIFY(shown.add(text.mid(at, 16)));
+        QCoreApplication::processEvents(); // the drawing after the insertion
+        const QRect onScreen(viewport->mapTo(&shown.box, QPoint(0, 0)), viewport->size());
+        const QImage screen = shown.box.screen()
+                                  ->grabWindow(shown.box.winId(), onScreen.x(), onScreen.y(),
+                                               onScreen.width(), onScreen.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        paints.counting = false; // a drawing of its own
+        const QImage whole = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        paints.counting = true;
+        QVERIFY2(screen == whole, qPrintable(QStringLiteral("after %1 characters").arg(at)));
+    }
+    const qint64 viewportPixels = qint64(viewport->width()) * viewport->height();
+    QVERIFY(paints.count > 0);
+    QVERIFY2(
+        paints.pixels < paints.count * viewportPixels * 2 / 5,
+        qPrintable(QStringLiteral("%1 paints, %2 pixels").arg(paints.count).arg(paints.pixels)));
 }
 
 QTEST_MAIN(TestReceiveBox)
