@@ -14,8 +14,14 @@
 
 namespace {
 
-// Less than 50 ms: the commit itself takes a little time too.
-constexpr int BatchMs = 40;
+// What the clock sent is committed within 50 ms of reaching the port: the link may leave a
+// trickle in the port for up to 16 ms before reading it, and the commit itself takes a little
+// time too. The receive box shows text as late after reading it, so one wake-up serves both.
+constexpr int BatchMs = 30;
+// Traffic read this long after its batch began closes the batch at once: the link reads a
+// trickle about every 16 ms, so a batch takes two readings and its commit needs no wake-up
+// of its own.
+constexpr int BatchClosingMs = 12;
 // Another writer (the controller beside startclock) holds the file only for a short commit.
 constexpr int BusyTimeoutMs = 250;
 
@@ -269,10 +275,12 @@ void Journal::queue(Pending &&pending, bool now) {
     if (!isOpen())
         return;
     m_pending.push_back(std::move(pending));
-    if (now)
+    if (now || (m_batchTimer.isActive() && m_batchAge.elapsed() >= BatchClosingMs)) {
         flush();
-    else if (!m_batchTimer.isActive())
+    } else if (!m_batchTimer.isActive()) {
         m_batchTimer.start();
+        m_batchAge.start();
+    }
 }
 
 void Journal::recordFrameWritten(const QString &commandText) {

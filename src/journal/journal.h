@@ -83,6 +83,7 @@ private:
     std::unique_ptr<Statements> m_statements;
     std::vector<Pending> m_pending;
     QTimer m_batchTimer;
+    QElapsedTimer m_batchAge;
     StartLineReader m_reader;
 
     // The last frame written: still waiting in m_pending (its index), or already stored.

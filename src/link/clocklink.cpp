@@ -180,8 +180,9 @@ void ClockLink::restAfterChunk() {
 }
 
 void ClockLink::restTimeout() {
-    // The port holds the rest's first byte; the others follow with the next notification, are
-    // read at once, and that chunk decides on the next rest.
+    // What gathered in the line comes with the next notification, is read at once, and that
+    // chunk decides on the next rest. A byte the port may have taken before it stopped
+    // watching is read here.
     m_facility->setReadingHeld(false);
     if (m_monitorEnabled)
         readChunk();

@@ -3,6 +3,7 @@
 #include "serialdevicecheck.h"
 
 #include <QSerialPort>
+#include <QSocketNotifier>
 
 #include <cerrno>
 
@@ -11,8 +12,8 @@ namespace {
 // The largest amount held for the program between two reads. While the monitor is off nothing
 // is read, so the port stops taking bytes from the system here instead of growing without end.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
-// Held, the port takes one byte (that is how it learns that something arrived) and then stops
-// watching the line until released.
+// Held, the port stops watching the line. Should its watch come on again meanwhile, it takes
+// one byte and then stops, as it does with a full buffer.
 constexpr qint64 HeldBufferBytes = 1;
 
 int ErrorNumber(QSerialPort::SerialPortError error) {
@@ -176,8 +177,18 @@ QByteArray QSerialFacility::readAll() {
     return m_port->readAll();
 }
 
+// QSerialPort stops reading by itself only with a full buffer, which takes a byte arriving (and
+// a wake-up) first; its read notifier, switched off here, stops it at once. Releasing sets the
+// buffer size, which has the port switch its notifier on again and read what gathered.
 void QSerialFacility::setReadingHeld(bool held) {
     m_port->setReadBufferSize(held ? HeldBufferBytes : ReadBufferBytes);
+    if (!held)
+        return;
+    const auto notifiers = m_port->findChildren<QSocketNotifier *>();
+    for (QSocketNotifier *notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->setEnabled(false);
+    }
 }
 
 void QSerialFacility::portErrorOccurred(int qtError) {

@@ -61,9 +61,9 @@ public:
     virtual int write(const QByteArray &bytes) = 0;
     // Everything received since the last read; empty when nothing has arrived.
     virtual QByteArray readAll() = 0;
-    // While held, the port stops taking bytes from the system once one has arrived and reports
-    // no more: they wait in the line's own buffer, costing no wake-up. Released, it reads on
-    // and reports them. A facility without such a buffer may ignore this.
+    // While held, the port takes no bytes from the system (at most one) and reports none: they
+    // wait in the line's own buffer, costing no wake-up. Released, it reads on and reports
+    // them. A facility without such a buffer may ignore this.
     virtual void setReadingHeld(bool held) { Q_UNUSED(held) }
 
 signals:

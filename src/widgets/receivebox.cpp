@@ -17,6 +17,10 @@ namespace {
 // once to a person, and the box is drawn a third as often as every 10 ms. The status label is
 // not delayed.
 constexpr int FlushMs = 30;
+// Text that comes this long after the first waiting text is shown with it at once: the link
+// reads a trickle about every 16 ms, so the box is drawn after every second reading and needs
+// no wake-up of its own.
+constexpr int FlushOnArrivalMs = 12;
 // Received lines per paragraph of the box's document (see WithSoftLineBreaks). Each insertion
 // lays the paragraph it lands in out again, whole: a flood brings many lines at once and is
 // best in long paragraphs, a trickle adds a few characters at a time and is best in a
@@ -81,8 +85,13 @@ ReceiveBox::ReceiveBox(QWidget *parent)
 void ReceiveBox::appendReceived(const QString &text) {
     // A pending flush is what counts, not text: an empty chunk still replaces the selection.
     m_pending += text;
-    if (!m_flush->isActive())
+    if (!m_flush->isActive()) {
         m_flush->start();
+        m_waiting.start();
+    } else if (m_waiting.elapsed() >= FlushOnArrivalMs) {
+        m_flush->stop();
+        flushTimeout();
+    }
 }
 
 void ReceiveBox::clearReceived() {

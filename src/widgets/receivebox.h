@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -70,5 +71,6 @@ private:
     QString m_pending;
     int m_linesInParagraph = 0;
     QTimer *m_flush;
+    QElapsedTimer m_waiting; // since the oldest text not yet shown came
     ReceiveScrollBar *m_scrollBar;
 };

@@ -140,6 +140,11 @@ void TestJournal::startCommittedAtOnce() {
     // Other traffic is committed by the batch, without any further call.
     journal.recordChunk("NOISE");
     QTRY_COMPARE(reader.allChunks(), QByteArray("START  3   10:00:00.1\rDIFF   - 0.4\rNOISE"));
+    // A batch that has waited a while is closed by the next traffic, with no wake-up of its own.
+    journal.recordChunk("A");
+    QTest::qSleep(20);
+    journal.recordChunk("B");
+    QVERIFY(reader.allChunks().endsWith("NOISEAB"));
 }
 
 void TestJournal::answers_data() {

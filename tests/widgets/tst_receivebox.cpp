@@ -19,6 +19,7 @@ private slots:
     void readsBackWhateverTheBatches();
     void scrollBarDrawnOnlyWhenItLooksDifferent();
     void trickleDrawnAsAWholeDrawing();
+    void waitingTextShownWithLaterText();
 };
 
 namespace {
@@ -164,6 +165,15 @@ void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
     QVERIFY2(
         paints.pixels < paints.count * viewportPixels * 2 / 5,
         qPrintable(QStringLiteral("%1 paints, %2 pixels").arg(paints.count).arg(paints.pixels)));
+}
+
+// Text that has waited a while is shown when more comes, without waiting for the box's timer.
+void TestReceiveBox::waitingTextShownWithLaterText() {
+    ReceiveBox box;
+    box.appendReceived(QStringLiteral("A"));
+    QTest::qSleep(20);
+    box.appendReceived(QStringLiteral("B"));
+    QCOMPARE(box.toPlainText(), QStringLiteral("AB"));
 }
 
 QTEST_MAIN(TestReceiveBox)
