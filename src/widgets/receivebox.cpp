@@ -82,6 +82,20 @@ ReceiveBox::ReceiveBox(QWidget *parent)
     connect(m_flush, &QTimer::timeout, this, &ReceiveBox::flushTimeout);
 }
 
+// Received text is plain Latin text, for which shaping (ligatures, kerning) is only cosmetic and
+// a fixed-pitch font has none: the box lays out every insertion's paragraph again, and skipping
+// the shaping makes that a good deal cheaper.
+void ReceiveBox::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange &&
+        !(font().styleStrategy() & QFont::PreferNoShaping)) {
+        QFont unshaped = font();
+        unshaped.setStyleStrategy(
+            QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
+        setFont(unshaped);
+    }
+    QPlainTextEdit::changeEvent(event);
+}
+
 void ReceiveBox::appendReceived(const QString &text) {
     // A pending flush is what counts, not text: an empty chunk still replaces the selection.
     m_pending += text;

@@ -62,6 +62,9 @@ public:
     // The box keeps at least this many characters; beyond it the oldest lines go.
     void setLimit(qsizetype characters) { m_limit = characters; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void flushTimeout();
     void trim();
