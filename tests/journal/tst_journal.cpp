@@ -3,6 +3,8 @@
 #include "journal.h"
 #include "ptyclock.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // The journal on real SQLite files: what a session over a pseudo-terminal leaves in it, the
 // answers attached to their frames, and start records committed the moment their line ends.
@@ -24,6 +29,7 @@ private slots:
     void answers();
     void reconnectedAfterLoss();
     void startsSince();
+    void fileThatCannotGrow();
 
 private:
     QTemporaryDir m_dir;
@@ -238,6 +244,47 @@ void TestJournal::startsSince() {
     QCOMPARE(later.size(), 1);
     QCOMPARE(later.at(0).startNumber, 2);
     QVERIFY(later.at(0).receivedUtc > between);
+}
+
+// As on a full disk: the system refuses to let the file grow while the journal runs. The
+// journal stops, says so once, keeps what it had committed and leaves the file where it is.
+void TestJournal::fileThatCannotGrow() {
+    const QString path = m_dir.filePath(QStringLiteral("full.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    QSignalSpy failedSpy(&journal, &Journal::failed);
+    journal.recordChunk("START  5   10:00:05.1\r");
+    QVERIFY(failedSpy.isEmpty());
+
+    // No file of this process may grow past the journal's present size; a write beyond it
+    // fails (EFBIG) instead of the process being stopped by SIGXFSZ.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const qint64 size = QFileInfo(path + QStringLiteral("-wal")).size();
+    rlimit full = before;
+    full.rlim_cur = static_cast<rlim_t>(size);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+    const auto restore = [&] {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    };
+    auto restoreOnFailure = qScopeGuard(restore);
+    for (int n = 0; n < 200 && failedSpy.isEmpty(); ++n) {
+        journal.recordChunk(QByteArray(4096, 'x'));
+        journal.flush();
+    }
+    restoreOnFailure.dismiss();
+    restore();
+
+    QCOMPARE(failedSpy.size(), 1);
+    QVERIFY(!journal.isOpen());
+    journal.recordChunk("START  6   10:00:06.1\r"); // nothing more is tried, or said
+    QCOMPARE(failedSpy.size(), 1);
+    QVERIFY(QFileInfo::exists(path));
+    const Reader reader(path);
+    QCOMPARE(reader.rows(QStringLiteral("PRAGMA integrity_check")), QStringList({"ok"}));
+    QCOMPARE(reader.rows(QStringLiteral("SELECT start_number FROM starts")), QStringList({"5"}));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
