@@ -20,6 +20,12 @@
 #include <memory>
 
 int main(int argc, char *argv[]) {
+    // On X11: the window is small, and received text changes a few lines of it at a time.
+    // Through shared memory every such drawing waits for the X server's answer before the next
+    // can begin; sent along the connection, those few pixels cost less. A setting of the
+    // operator's own wins.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("startclock-controller"));
     QApplication::setApplicationVersion(QStringLiteral(STARTCLOCK_VERSION_TEXT));
