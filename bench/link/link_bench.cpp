@@ -9,7 +9,8 @@
 // a flood of text lines into the receive box (time, every byte present, resident memory
 // growth per byte received), with the race journal off and on; a trickle of one byte a
 // millisecond (CPU, wake-ups) with the journal off and on; a START line's end to its record
-// committed; a lost clock coming back under its bound link -> clock menus on again, and the
+// committed, also for a start list arriving at 9600 baud, with its delay into the receive box;
+// a lost clock coming back under its bound link -> clock menus on again, and the
 // wake-ups while connected with reconnect armed and while waiting for it.
 
 #include "clocklink.h"
@@ -340,8 +341,9 @@ void Flood(bool polling, int mebibytes, bool withJournal) {
                 static_cast<double>(journalAfter - journalBefore) / static_cast<double>(bytes));
 }
 
-// One byte a millisecond for `seconds`, as a long start-time list arrives at the wire rate:
-// CPU and wake-ups of the whole process, and every byte in the box at the end.
+// One byte every 1.04 ms (9600 baud) for `seconds`, as a long start-time list arrives:
+// CPU and wake-ups (voluntary context switches) of the program's main thread, where all of its
+// work happens; the clock's writing thread is left out.
 void Trickle(bool withJournal, int seconds) {
     Connected c(false, withJournal);
     const QByteArray line("START  27   11:01:01.32\r");
@@ -349,14 +351,14 @@ void Trickle(bool withJournal, int seconds) {
     qsizetype sent = 0;
     rusage before{};
     rusage after{};
-    getrusage(RUSAGE_SELF, &before);
+    getrusage(RUSAGE_THREAD, &before);
     std::thread writer([&] {
         auto next = std::chrono::steady_clock::now();
         const auto end = next + std::chrono::seconds(seconds);
         while (next < end) {
             c.clock.write(QByteArray(1, line.at(sent % line.size())));
             ++sent;
-            next += std::chrono::milliseconds(1);
+            next += std::chrono::microseconds(10'000'000 / 9600); // 9600 baud
             std::this_thread::sleep_until(next);
         }
         done = true;
@@ -369,16 +371,89 @@ void Trickle(bool withJournal, int seconds) {
     });
     poll.start(200);
     loop.exec();
-    getrusage(RUSAGE_SELF, &after);
+    getrusage(RUSAGE_THREAD, &after);
     writer.join();
-    // The writer thread's own wake-ups are in the process figures too: one per byte.
-    const long switches =
-        (after.ru_nvcsw - before.ru_nvcsw) + (after.ru_nivcsw - before.ru_nivcsw);
+    const long switches = after.ru_nvcsw - before.ru_nvcsw;
     const double cpu = CpuSeconds(after) - CpuSeconds(before);
-    std::printf("trickle 1 byte/ms %s %d s  %lld bytes  CPU %6.3f s (%.2f %%)  wake-ups %7.1f /s"
-                " (writer thread included)\n",
+    std::printf("trickle 9600 baud %s %d s  %lld bytes  CPU %6.3f s (%.2f %%)  wake-ups %7.1f /s"
+                " (main thread)\n",
                 JournalName(withJournal), seconds, static_cast<long long>(sent), cpu,
                 100.0 * cpu / seconds, static_cast<double>(switches) / seconds);
+}
+
+// A start list as the clock prints it, at 9600 baud (a byte every 1.04 ms), with the journal
+// on: from each byte written on the clock's side to the receive box showing it, and from each
+// START line's last byte to its record committed. The link reads such a list in gulps; these
+// are the delays that costs.
+void WireRateList(int starts) {
+    Connected c(false, true);
+    QByteArray list;
+    for (int n = 1; n <= starts; ++n) {
+        const QByteArray time = QByteArray::number(10 + n / 60) + ':' +
+                                QByteArray::number(n % 60).rightJustified(2, '0') + ":30";
+        list += "IDEAL TIME  " + time + ".00\n";
+        list += "START " + QByteArray::number(n).rightJustified(4, ' ') + "   " + time + ".41\n";
+        list += "DIFF             + 0.4\n";
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> writtenAt(static_cast<size_t>(list.size()));
+    std::atomic<qsizetype> written{0};
+    std::vector<qsizetype> startEnds;
+    for (qsizetype i = list.indexOf("START"); i >= 0; i = list.indexOf("START", i + 1))
+        startEnds.push_back(list.indexOf('\n', i));
+    const Clock::time_point begin = Clock::now();
+    std::thread writer([&] {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            std::this_thread::sleep_until(begin +
+                                          std::chrono::microseconds(i * 10'000'000 / 9600));
+            writtenAt[static_cast<size_t>(i)] = Clock::now();
+            written.store(i + 1, std::memory_order_release);
+            c.clock.write(list.mid(i, 1));
+        }
+    });
+    const auto since = [&](qsizetype byte) {
+        return std::chrono::duration<double, std::milli>(Clock::now() -
+                                                         writtenAt[static_cast<size_t>(byte)])
+            .count();
+    };
+    // Each line end is one character in the box: characters shown are bytes shown.
+    std::vector<double> shownMs;
+    qsizetype shown = 0;
+    QTextDocument *document = c.box->document();
+    QObject::connect(document, &QTextDocument::contentsChanged, [&] {
+        const qsizetype now = document->characterCount() - 1;
+        for (; shown < now && shown < written.load(std::memory_order_acquire); ++shown)
+            shownMs.push_back(since(shown));
+    });
+    std::vector<double> committedMs;
+    QObject::connect(&c.journal, &Journal::startAdded, [&] {
+        if (committedMs.size() < startEnds.size())
+            committedMs.push_back(since(startEnds[committedMs.size()]));
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shown >= list.size() && committedMs.size() >= startEnds.size())
+            loop.quit();
+    });
+    poll.start(100);
+    QTimer::singleShot(static_cast<int>(list.size() * 2 + 5000), &loop, &QEventLoop::quit);
+    loop.exec();
+    writer.join();
+    if (shownMs.empty() || committedMs.empty()) {
+        std::printf("wire-rate list  nothing arrived\n");
+        return;
+    }
+    std::printf("wire-rate list  %lld bytes  byte written -> shown in the box  median %5.1f ms"
+                "  99th %5.1f ms  max %5.1f ms  missing %lld\n",
+                static_cast<long long>(list.size()), Percentile(shownMs, 0.5),
+                Percentile(shownMs, 0.99), *std::max_element(shownMs.begin(), shownMs.end()),
+                static_cast<long long>(list.size() - static_cast<qsizetype>(shownMs.size())));
+    std::printf("wire-rate list  %zu starts  START line end -> record committed  median %6.3f ms"
+                "  90th %6.3f ms  max %6.3f ms  missing %zu\n",
+                startEnds.size(), Percentile(committedMs, 0.5), Percentile(committedMs, 0.9),
+                *std::max_element(committedMs.begin(), committedMs.end()),
+                startEnds.size() - committedMs.size());
 }
 
 // From a START line's last byte written on the clock's side to its record committed.
@@ -449,5 +524,6 @@ int main(int argc, char *argv[]) {
     for (bool withJournal : {false, true})
         Trickle(withJournal, trickleSeconds);
     StartCommit(std::min(rounds, 200));
+    WireRateList(std::max(10, std::min(rounds, 200)));
     return 0;
 }

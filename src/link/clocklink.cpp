@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 constexpr int AnswerTimeoutMs = 500;
 // 9600 baud, a start bit, 8 data bits and a stop bit: no byte comes sooner than this after the
@@ -15,14 +17,24 @@ constexpr int BitsPerSecond = 9600;
 constexpr int BitsPerByte = 10;
 // Shorter rests save too little to be worth a timer.
 constexpr int ShortestRestMs = 4;
-// What 9600 baud brings in the longest rest, and then some: a chunk this big or bigger comes
-// from a flood (or a faster line), which is read on without rests so that no buffer fills.
-constexpr qsizetype TrickleChunkBytes = 64;
+// Rests rely on bytes coming one by one at the line rate. A line earns them with this many
+// chunks in a row of at most SmallChunkBytes, each read the moment it came; bytes that come
+// in bunches (lines written whole, a USB adapter handing on what it gathered, a flood) are
+// read on without rests, so a start line in a bunch is never kept waiting.
+constexpr int TrickleProofChunks = 8;
+constexpr qsizetype SmallChunkBytes = 2;
+// What gathered in a rest is read this soon after it; a chunk read later came afterwards.
+constexpr qint64 GatheredReadMs = 3;
 
 // The longest the line may gather, unread, before `bytes` could have arrived: the first may
 // come at once, each further one a byte time later.
 int RestMsFor(int bytes) {
     return (bytes - 1) * BitsPerByte * 1000 / BitsPerSecond;
+}
+
+// The most bytes the line can bring in `ms`, with one to spare for timing.
+qsizetype LineRateBytes(qint64 ms) {
+    return SmallChunkBytes + ms * BitsPerSecond / (BitsPerByte * 1000);
 }
 } // namespace
 
@@ -151,6 +163,14 @@ bool ClockLink::readChunk() {
     const QByteArray chunk = m_facility->readAll();
     if (chunk.isEmpty())
         return false;
+    const bool afterRest =
+        std::exchange(m_readAfterRest, false) && m_restEnded.elapsed() <= GatheredReadMs;
+    const qint64 sinceReadMs = m_sinceRead.isValid() ? m_sinceRead.elapsed() : 0;
+    m_sinceRead.start();
+    if (afterRest ? chunk.size() > LineRateBytes(sinceReadMs) : chunk.size() > SmallChunkBytes)
+        m_smallChunks = 0; // a bunch
+    else if (!afterRest)
+        ++m_smallChunks;
     m_horizon.feed(chunk);
     emit chunkReceived(chunk);
     const FilteredChunk filtered = FilterReceivedChunk(chunk);
@@ -165,12 +185,13 @@ bool ClockLink::readChunk() {
     }
     emit textReceived(filtered.text);
     // Text trickling in is what a rest is for; after an answer the line is read on at once.
-    return !filtered.ack && !filtered.nak && chunk.size() < TrickleChunkBytes;
+    return !filtered.ack && !filtered.nak;
 }
 
 void ClockLink::restAfterChunk() {
     // Only while no answer is awaited (the chunk's receivers may have written a frame).
-    if (m_timer2->isActive() || !m_monitorEnabled || !m_facility->isOpen())
+    if (m_timer2->isActive() || !m_monitorEnabled || !m_facility->isOpen() ||
+        m_smallChunks < TrickleProofChunks)
         return;
     const int restMs = RestMsFor(m_horizon.bytesBeforeAStartCanEnd());
     if (restMs < ShortestRestMs)
@@ -184,6 +205,8 @@ void ClockLink::restTimeout() {
     // chunk decides on the next rest. A byte the port may have taken before it stopped
     // watching is read here.
     m_facility->setReadingHeld(false);
+    m_readAfterRest = true;
+    m_restEnded.start();
     if (m_monitorEnabled)
         readChunk();
 }
@@ -193,6 +216,8 @@ void ClockLink::endRest(bool readGathered) {
         return;
     m_rest->stop();
     m_facility->setReadingHeld(false);
+    m_readAfterRest = true;
+    m_restEnded.start();
     if (readGathered && m_monitorEnabled)
         readChunk();
 }
@@ -202,6 +227,7 @@ void ClockLink::endRest(bool readGathered) {
 void ClockLink::lineCut() {
     endRest(false);
     m_horizon.lineLost();
+    m_smallChunks = 0;
 }
 
 void ClockLink::facilityLost(int errorNumber) {

@@ -2,6 +2,7 @@
 
 #include "startline.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -81,6 +82,10 @@ private:
     QTimer *m_timer2;
     QTimer *m_rest;
     StartLineHorizon m_horizon;
+    QElapsedTimer m_sinceRead;
+    QElapsedTimer m_restEnded;
+    int m_smallChunks = 0;        // small chunks in a row, each read as it came
+    bool m_readAfterRest = false; // the next chunk is what gathered in a rest
     PortReconnect *m_reconnect;
     bool m_reconnectEnabled = false;
     bool m_monitorEnabled = false;

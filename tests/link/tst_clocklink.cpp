@@ -462,23 +462,34 @@ void TestClockLink::refusedWriteIsReported() {
 }
 
 void TestClockLink::restsWhileTextTrickles_data() {
+    QTest::addColumn<bool>("trickling"); // single bytes came one by one before
     QTest::addColumn<bool>("commandFirst");
-    QTest::addColumn<QByteArray>("chunk");
-    QTest::addColumn<int>("restMs"); // 0: read on at once
+    QTest::addColumn<QByteArray>("lineSoFar"); // came byte by byte
+    QTest::addColumn<QByteArray>("chunk");     // then came together
+    QTest::addColumn<int>("restMs");           // 0: read on at once
     // At 9600 baud a byte takes 1.04 ms: a rest lasts while the bytes a start line still needs
     // could not all have come, and ends in time for the one that completes it.
-    QTest::newRow("line_start") << false << QByteArray("\r\n") << 15;
-    QTest::newRow("other_line") << false << QByteArray("PACED") << 16;
-    QTest::newRow("start_line_begun") << false << QByteArray("START  27") << 8;
-    QTest::newRow("start_line_near_end") << false << QByteArray("START  27   11:01") << 0;
-    QTest::newRow("answer") << true << QByteArray("\x06") << 0;
-    QTest::newRow("answer_with_text") << false << QByteArray("\x06PACED") << 0;
-    QTest::newRow("text_while_answer_awaited") << true << QByteArray("PACED") << 0;
-    QTest::newRow("flood_chunk") << false << QByteArray(4096, 'x') << 0;
+    const auto row = [](const char *name, bool trickling, bool commandFirst,
+                        const QByteArray &lineSoFar, const QByteArray &chunk, int restMs) {
+        QTest::newRow(name) << trickling << commandFirst << lineSoFar << chunk << restMs;
+    };
+    row("line_start", true, false, "PACED", "\n", 15);
+    row("other_line", true, false, "PACE", "D", 16);
+    row("start_line_begun", true, false, "START  2", "7", 8);
+    row("start_line_near_end", true, false, "START  27   11:0", "1", 0);
+    row("answer", true, true, "", "\x06", 0);
+    row("answer_with_text", true, false, "", "\x06P", 0);
+    row("text_while_answer_awaited", true, true, "PACE", "D", 0);
+    row("not_yet_trickling", false, false, "", "P", 0);
+    // Bytes that come in a bunch are read on: the bunch may hold a whole start line.
+    row("lines_written_whole", true, false, "", "PACED\r\nPACED", 0);
+    row("flood_chunk", true, false, "", QByteArray(4096, 'x'), 0);
 }
 
 void TestClockLink::restsWhileTextTrickles() {
+    QFETCH(bool, trickling);
     QFETCH(bool, commandFirst);
+    QFETCH(QByteArray, lineSoFar);
     QFETCH(QByteArray, chunk);
     QFETCH(int, restMs);
     auto *port = new HandFacility;
@@ -486,9 +497,22 @@ void TestClockLink::restsWhileTextTrickles() {
     link.setMonitorEnabled(true);
     const auto *rest = link.findChild<QTimer *>(QStringLiteral("LineRest"));
     QVERIFY(rest);
-    QSignalSpy chunkSpy(&link, &ClockLink::chunkReceived);
+    // Bytes one at a time, each once any rest before it is over.
+    const auto byByte = [&](const QByteArray &bytes) {
+        for (const char c : bytes) {
+            if (!QTest::qWaitFor([&] { return !port->held; }))
+                return false;
+            port->arrive(QByteArray(1, c));
+        }
+        return QTest::qWaitFor([&] { return !port->held; });
+    };
+    if (trickling)
+        QVERIFY(byByte("\r\n\r\n\r\n\r\n"));
     if (commandFirst)
         QVERIFY(link.sendCommand(QStringLiteral("US")));
+    QVERIFY(byByte(lineSoFar));
+    QTest::qWait(10); // well after any rest: what comes now did not gather in one
+    QSignalSpy chunkSpy(&link, &ClockLink::chunkReceived);
     port->arrive(chunk);
     QCOMPARE(chunkSpy.size(), 1);
     QCOMPARE(port->held, restMs > 0);
@@ -498,43 +522,42 @@ void TestClockLink::restsWhileTextTrickles() {
     QCOMPARE(chunkSpy.size(), restMs > 0 ? 1 : 2);
     QTRY_COMPARE(chunkSpy.size(), 2);
     QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("RT"));
-    QTRY_VERIFY(!port->held);
 }
 
 void TestClockLink::writeEndsRestAfterReadingWhatGathered() {
     auto *port = new HandFacility;
     ClockLink link(port);
     link.setMonitorEnabled(true);
-    QSignalSpy textSpy(&link, &ClockLink::textReceived);
+    const auto *rest = link.findChild<QTimer *>(QStringLiteral("LineRest"));
     QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
-    port->arrive("START  1");
+    for (const char c : QByteArray("\r\n\r\n\r\n\r\n")) {
+        QTRY_VERIFY(!port->held);
+        port->arrive(QByteArray(1, c));
+    }
     QVERIFY(port->held);
-    port->arrive("2  ");
+    port->arrive("ST");
+    port->log.clear();
     QVERIFY(link.sendCommand(QStringLiteral("US")));
     // Read before the frame went out, and the answer is not kept waiting by a new rest.
-    QCOMPARE(port->log, QStringList({QStringLiteral("read START  1"), QStringLiteral("read 2  "),
-                                     QStringLiteral("write")}));
+    QCOMPARE(port->log, QStringList({QStringLiteral("read ST"), QStringLiteral("write")}));
     QVERIFY(!port->held);
     port->arrive("\x06");
     QCOMPARE(ackSpy.size(), 1);
-    QCOMPARE(textSpy.size(), 3);
     QVERIFY(!port->held);
     // Switching the monitor off ends a rest without reading: the bytes stay in the port.
-    port->arrive("S");
+    port->arrive("\r");
     QVERIFY(port->held);
     port->arrive("late");
     link.setMonitorEnabled(false);
     QVERIFY(!port->held);
     QTest::qWait(50);
     QCOMPARE(port->inbox, QByteArray("late"));
-    // A port event begins a new line: the rest after it is one from a line's beginning.
+    // A port event begins a new line, and the line has to show again that it trickles.
     link.setMonitorEnabled(true);
-    port->arrive("PACED");
-    QCOMPARE(link.findChild<QTimer *>(QStringLiteral("LineRest"))->interval(), 16);
     emit link.portOpened(1, QString());
+    port->arrive("S");
     QVERIFY(!port->held);
-    port->arrive("START");
-    QCOMPARE(link.findChild<QTimer *>(QStringLiteral("LineRest"))->interval(), 10);
+    QVERIFY(!rest->isActive());
 }
 
 void TestClockLink::trickleReadInGulpsOnRealPort() {
