@@ -16,6 +16,7 @@
 #include "clocklink.h"
 #include "clockparameters.h"
 #include "clocksession.h"
+#include "commandframe.h"
 #include "frmmain.h"
 #include "journal.h"
 #include "pollingmonitor.h"
@@ -358,7 +359,7 @@ void Trickle(bool withJournal, int seconds) {
         while (next < end) {
             c.clock.write(QByteArray(1, line.at(sent % line.size())));
             ++sent;
-            next += std::chrono::microseconds(10'000'000 / 9600); // 9600 baud
+            next += std::chrono::nanoseconds(LineByteTimeNs);
             std::this_thread::sleep_until(next);
         }
         done = true;
@@ -404,8 +405,7 @@ void WireRateList(int starts) {
     const Clock::time_point begin = Clock::now();
     std::thread writer([&] {
         for (qsizetype i = 0; i < list.size(); ++i) {
-            std::this_thread::sleep_until(begin +
-                                          std::chrono::microseconds(i * 10'000'000 / 9600));
+            std::this_thread::sleep_until(begin + std::chrono::nanoseconds(i * LineByteTimeNs));
             writtenAt[static_cast<size_t>(i)] = Clock::now();
             written.store(i + 1, std::memory_order_release);
             c.clock.write(list.mid(i, 1));

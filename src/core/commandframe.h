@@ -10,6 +10,10 @@ struct ClockParameters;
 inline constexpr char STX = 0x02;
 inline constexpr char ETX = 0x03;
 
+// The clock's line runs at 9600 baud with a start bit, 8 data bits and a stop bit: a byte takes
+// ten bit times, about 1.04 ms, and no byte follows the one before it sooner.
+inline constexpr long long LineByteTimeNs = 10 * 1'000'000'000LL / 9600;
+
 using CommandFrame = QByteArray;
 
 CommandFrame BuildCommandFrame(const QString &commandText);

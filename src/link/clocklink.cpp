@@ -11,10 +11,6 @@
 
 namespace {
 constexpr int AnswerTimeoutMs = 500;
-// 9600 baud, a start bit, 8 data bits and a stop bit: no byte comes sooner than this after the
-// one before it.
-constexpr int BitsPerSecond = 9600;
-constexpr int BitsPerByte = 10;
 // Shorter rests save too little to be worth a timer.
 constexpr int ShortestRestMs = 4;
 // Rests rely on bytes coming one by one at the line rate. A line earns them with this many
@@ -29,12 +25,12 @@ constexpr qint64 GatheredReadMs = 3;
 // The longest the line may gather, unread, before `bytes` could have arrived: the first may
 // come at once, each further one a byte time later.
 int RestMsFor(int bytes) {
-    return (bytes - 1) * BitsPerByte * 1000 / BitsPerSecond;
+    return static_cast<int>((bytes - 1) * LineByteTimeNs / 1'000'000);
 }
 
 // The most bytes the line can bring in `ms`, with one to spare for timing.
 qsizetype LineRateBytes(qint64 ms) {
-    return SmallChunkBytes + ms * BitsPerSecond / (BitsPerByte * 1000);
+    return SmallChunkBytes + ms * 1'000'000 / LineByteTimeNs;
 }
 } // namespace
 

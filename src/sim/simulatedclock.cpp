@@ -1,5 +1,6 @@
 #include "simulatedclock.h"
 
+#include "commandframe.h"
 #include "commandrules.h"
 #include "printerstartline.h"
 
@@ -14,9 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// One byte on a 9600 baud line: start bit, 8 data bits, stop bit.
-constexpr qint64 ByteTimeNs = 10 * 1'000'000'000LL / 9600;
 
 QString SystemError(const char *what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
@@ -135,7 +133,7 @@ void SimulatedClock::masterReadable() {
 void SimulatedClock::handlePiece(const FrameReassembler::Piece &piece) {
     // On a 9600 baud line the clock hears a frame only once its last byte is through.
     const qint64 wireMs =
-        m_baudPacing ? (piece.bytes.size() * ByteTimeNs + 999'999) / 1'000'000 : 0;
+        m_baudPacing ? (piece.bytes.size() * LineByteTimeNs + 999'999) / 1'000'000 : 0;
     m_heardAtMs = m_clock.elapsed() + wireMs;
     Answer given = Answer::None;
     QString reason;
@@ -249,7 +247,7 @@ void SimulatedClock::pumpOutput() {
     qint64 allowed = m_line.size();
     if (m_baudPacing) {
         // The first byte goes at once, each further one a byte time after the one before.
-        const qint64 onWire = (m_clock.nsecsElapsed() - m_lineEpochNs) / ByteTimeNs + 1;
+        const qint64 onWire = (m_clock.nsecsElapsed() - m_lineEpochNs) / LineByteTimeNs + 1;
         allowed = qMin<qint64>(allowed, onWire - m_lineSent);
     }
     bool blocked = false;
