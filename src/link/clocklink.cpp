@@ -72,6 +72,7 @@ public:
     int write(const QByteArray &bytes) override { return m_inner->write(bytes); }
     QByteArray readAll() override { return m_inner->readAll(); }
     void setReadingHeld(bool held) override { m_inner->setReadingHeld(held); }
+    bool readHeld() override { return m_inner->readHeld(); }
 
 private:
     SerialFacility *m_inner;
@@ -197,12 +198,20 @@ void ClockLink::restAfterChunk() {
 }
 
 void ClockLink::restTimeout() {
-    // What gathered in the line comes with the next notification, is read at once, and that
-    // chunk decides on the next rest. A byte the port may have taken before it stopped
-    // watching is read here.
-    m_facility->setReadingHeld(false);
     m_readAfterRest = true;
     m_restEnded.start();
+    // What gathered is read with the port still held, and the chunk decides on the next rest:
+    // while the line trickles, the port's watch stays off from rest to rest instead of going on
+    // and off for every reading (each switch costs the event loop a turn).
+    if (m_monitorEnabled && m_facility->readHeld()) {
+        if (!m_rest->isActive())
+            m_facility->setReadingHeld(false);
+        return;
+    }
+    // Otherwise what gathered comes with the port's next notification, is read at once, and
+    // that chunk decides. A byte the port may have taken before it stopped watching is read
+    // here.
+    m_facility->setReadingHeld(false);
     if (m_monitorEnabled)
         readChunk();
 }

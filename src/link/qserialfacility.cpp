@@ -6,6 +6,11 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -15,6 +20,8 @@ constexpr qint64 ReadBufferBytes = 1024 * 1024;
 // Held, the port stops watching the line. Should its watch come on again meanwhile, it takes
 // one byte and then stops, as it does with a full buffer.
 constexpr qint64 HeldBufferBytes = 1;
+// A rest gathers a few bytes; a bunch this size or less is read at once either way.
+constexpr int HeldReadBytes = 4096;
 
 int ErrorNumber(QSerialPort::SerialPortError error) {
     switch (error) {
@@ -129,6 +136,8 @@ int QSerialFacility::open() {
     m_port->setPortName(device);
     m_port->clearError();
     m_port->setReadBufferSize(ReadBufferBytes); // a hold ends with the port it was for
+    m_held = false;
+    m_heldBytes.clear();
     if (!m_port->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port->error();
         m_port->clearError();
@@ -174,21 +183,63 @@ int QSerialFacility::write(const QByteArray &bytes) {
 QByteArray QSerialFacility::readAll() {
     if (!isOpen())
         return {};
-    return m_port->readAll();
+    // The reading that begins a hold empties the port, so what was read while held comes
+    // before anything the port has taken since.
+    QByteArray bytes = std::exchange(m_heldBytes, {});
+    if (!m_held)
+        bytes += m_port->readAll();
+    else if (m_port->bytesAvailable() > 0) // reading on would have the port watch the line again
+        bytes += m_port->read(m_port->bytesAvailable());
+    return bytes;
+}
+
+QSocketNotifier *QSerialFacility::readNotifier() {
+    if (!m_readNotifier) {
+        const auto notifiers = m_port->findChildren<QSocketNotifier *>();
+        for (QSocketNotifier *notifier : notifiers) {
+            if (notifier->type() == QSocketNotifier::Read)
+                m_readNotifier = notifier;
+        }
+    }
+    return m_readNotifier;
 }
 
 // QSerialPort stops reading by itself only with a full buffer, which takes a byte arriving (and
-// a wake-up) first; its read notifier, switched off here, stops it at once. Releasing sets the
-// buffer size, which has the port switch its notifier on again and read what gathered.
+// a wake-up) first; its read notifier, switched off here, stops it at once. Without one (a
+// platform where the port watches otherwise), a one-byte buffer stops it after a byte.
+// Releasing sets the buffer size back, which has the port switch its watch on again and read
+// what gathered.
 void QSerialFacility::setReadingHeld(bool held) {
-    m_port->setReadBufferSize(held ? HeldBufferBytes : ReadBufferBytes);
-    if (!held)
+    m_held = held;
+    if (!held) {
+        m_port->setReadBufferSize(ReadBufferBytes);
         return;
-    const auto notifiers = m_port->findChildren<QSocketNotifier *>();
-    for (QSocketNotifier *notifier : notifiers) {
-        if (notifier->type() == QSocketNotifier::Read)
-            notifier->setEnabled(false);
     }
+    if (QSocketNotifier *notifier = readNotifier())
+        notifier->setEnabled(false);
+    else
+        m_port->setReadBufferSize(HeldBufferBytes);
+}
+
+// Reads the line itself: any read through the port has it watch the line again.
+bool QSerialFacility::readHeld() {
+#ifdef Q_OS_UNIX
+    if (!isOpen() || !m_held || !m_readNotifier || m_readNotifier->isEnabled())
+        return false;
+    char bytes[HeldReadBytes];
+    ssize_t count;
+    do {
+        count = ::read(m_port->handle(), bytes, sizeof bytes);
+    } while (count < 0 && errno == EINTR);
+    // Nothing yet, or the line failed: the port finds out once it watches again.
+    if (count <= 0)
+        return false;
+    m_heldBytes.append(bytes, count);
+    emit readyRead();
+    return true;
+#else
+    return false;
+#endif
 }
 
 void QSerialFacility::portErrorOccurred(int qtError) {

@@ -65,6 +65,10 @@ public:
     // wait in the line's own buffer, costing no wake-up. Released, it reads on and reports
     // them. A facility without such a buffer may ignore this.
     virtual void setReadingHeld(bool held) { Q_UNUSED(held) }
+    // While held: takes what the line has brought so far, without waiting, reports it with
+    // readyRead() before returning and stays held. False when nothing came, or where the
+    // facility cannot read while held; the caller then releases the hold to read.
+    virtual bool readHeld() { return false; }
 
 signals:
     void readyRead();

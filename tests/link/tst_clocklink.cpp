@@ -40,7 +40,16 @@ public:
             log << QStringLiteral("read ") + QString::fromLatin1(inbox);
         return std::exchange(inbox, {});
     }
-    void setReadingHeld(bool h) override { held = h; }
+    void setReadingHeld(bool h) override {
+        releasedWithBytesWaiting += held && !h && !inbox.isEmpty();
+        held = h;
+    }
+    bool readHeld() override {
+        if (!held || inbox.isEmpty())
+            return false;
+        emit readyRead();
+        return true;
+    }
     void arrive(const QByteArray &bytes) {
         inbox += bytes;
         emit readyRead();
@@ -48,6 +57,7 @@ public:
 
     QByteArray inbox;
     bool held = false;
+    int releasedWithBytesWaiting = 0;
     QStringList log;
 };
 
@@ -79,6 +89,7 @@ private slots:
     void refusedWriteIsReported();
     void restsWhileTextTrickles_data();
     void restsWhileTextTrickles();
+    void gatheredBytesReadWhileHeld();
     void writeEndsRestAfterReadingWhatGathered();
     void trickleReadInGulpsOnRealPort();
 
@@ -522,6 +533,32 @@ void TestClockLink::restsWhileTextTrickles() {
     QCOMPARE(chunkSpy.size(), restMs > 0 ? 1 : 2);
     QTRY_COMPARE(chunkSpy.size(), 2);
     QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("RT"));
+}
+
+// A line that goes on trickling is read from rest to rest without the port's watch going on in
+// between; it goes on once the line falls silent.
+void TestClockLink::gatheredBytesReadWhileHeld() {
+    auto *port = new HandFacility;
+    ClockLink link(port);
+    link.setMonitorEnabled(true);
+    QSignalSpy chunkSpy(&link, &ClockLink::chunkReceived);
+    for (const char c : QByteArray("\r\n\r\n\r\n\r\n")) {
+        QTRY_VERIFY(!port->held);
+        port->arrive(QByteArray(1, c));
+    }
+    QVERIFY(port->held);
+    QByteArray read;
+    for (int n = 0; n < 10; ++n) {
+        const qsizetype chunks = chunkSpy.size();
+        port->arrive("PA");
+        QTRY_COMPARE(chunkSpy.size(), chunks + 1);
+        read += chunkSpy.last().at(0).toByteArray();
+    }
+    QCOMPARE(read, QByteArray("PA").repeated(10));
+    QCOMPARE(port->releasedWithBytesWaiting, 0);
+    QTRY_VERIFY(!port->held);
+    port->arrive("X");
+    QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("X"));
 }
 
 void TestClockLink::writeEndsRestAfterReadingWhatGathered() {
