@@ -19,9 +19,11 @@
 #include "commandframe.h"
 #include "frmmain.h"
 #include "journal.h"
+#include "journalrecorder.h"
 #include "pollingmonitor.h"
 #include "ptyclock.h"
 #include "serialfacility.h"
+#include "sessionprobe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +59,7 @@ namespace {
 struct Connected {
     QTemporaryDir journalDir;
     Journal journal;
+    JournalRecorder recorder{journal};
     PtyClock clock;
     ClockSession session;
     frmMain window{session};
@@ -71,24 +74,22 @@ struct Connected {
                 std::fprintf(stderr, "no journal: %s\n", qPrintable(journal.problem()));
                 std::exit(1);
             }
-            journal.attach(session);
+            RecordSession(session, recorder);
             window.setJournal(&journal, QString());
         }
         window.setComPortPath(1, clock.slavePath());
         window.show();
-        link = &session.link();
+        link = &ClockSessionProbe::link(session);
         status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
         box = window.findChild<QPlainTextEdit *>(QStringLiteral("txtRecBuf"));
-        link->facility().setPortNumber(1);
-        if (link->facility().open() != SerialError::None) {
+        if (session.connectCom(1) != SerialError::None) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(clock.slavePath()));
             std::exit(1);
         }
         if (polling) {
+            session.disconnectPort(); // the program's monitor off
             poller = std::make_unique<PollingMonitor>(link->facility(), *status, *box);
             poller->start();
-        } else {
-            link->setMonitorEnabled(true);
         }
         QCoreApplication::processEvents();
     }
@@ -234,15 +235,11 @@ void Reconnect(int rounds, int idleSeconds) {
     frmMain window(session);
     window.setComPortPath(1, link);
     window.show();
-    ClockLink &clockLink = session.link();
-    clockLink.facility().setPortNumber(1);
-    if (clockLink.facility().open() != SerialError::None) {
+    if (session.connectCom(1) != SerialError::None || !session.confirmConnection()) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(link));
         std::exit(1);
     }
     window.setClockMenusEnabled(true);
-    clockLink.setMonitorEnabled(true);
-    clockLink.setReconnectEnabled(true);
     QAction *menusOn = window.findChild<QAction *>(QStringLiteral("mnuSaveParams"));
     QCoreApplication::processEvents();
     std::printf("idle          connected, reconnect armed  %d s  wake-ups %8.1f /s\n", idleSeconds,

@@ -1,16 +1,18 @@
 // sendall_bench [RUNS]
-// Times "Send parameters to Clock" through the real main window and a pseudo-terminal whose
-// far end answers every frame with ACK as soon as its ETX arrives, and times seven pauses'
-// worth of bare 1 ms sleeps (7 x 50) on the same machine in the same run.
+// Times "Send parameters to Clock" from its first frame written to its "PS" written, through the
+// real main window and a pseudo-terminal whose far end answers every frame with ACK as soon as
+// its ETX arrives. Beside it, in the same run: the same eight frames sent as the program once
+// did, pausing in 50 rounds of (sleep 1 ms, serve events), and seven pauses' worth of bare
+// 1 ms sleeps (7 x 50), the floor.
 #include "clockparameters.h"
 #include "clocksession.h"
 #include "commandframe.h"
 #include "connectcom1.h"
 #include "frmmain.h"
-#include "pauseaftercommand.h"
 #include "ptyclock.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
@@ -18,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+constexpr int Pauses = 7; // eight commands, a pause after all but "PS"
+constexpr int PauseRounds = 50;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -35,6 +40,14 @@ void AnswerAtOnce(PtyClock &clock, QObject *context) {
                 clock.write(QByteArray(1, 0x06));
         }
     });
+}
+
+// The pause the program once made between commands, events served inside it.
+void NestedPause() {
+    for (int round = 0; round < PauseRounds; ++round) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 } // namespace
@@ -55,26 +68,52 @@ int main(int argc, char *argv[]) {
     AnswerAtOnce(clock, &window);
     QAction *send = window.findChild<QAction *>(QStringLiteral("mnuSaveParams"));
 
-    const int pauses = 7; // eight commands, a pause after all but "PS"
-    std::vector<double> sequence, sleeps;
+    // First frame written to "PS" written.
+    QElapsedTimer sinceFirst;
+    double firstToLastMs = 0;
+    QObject::connect(&session, &ClockSession::commandWritten, &window,
+                     [&](const CommandResult &result) {
+                         if (!sinceFirst.isValid())
+                             sinceFirst.start();
+                         if (result.command == QLatin1String("PS"))
+                             firstToLastMs = double(sinceFirst.nsecsElapsed()) / 1e6;
+                     });
+
+    std::vector<double> sequence, nested, sleeps;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        QEventLoop loop;
+        QObject::connect(&session, &ClockSession::sendAllEnded, &loop, &QEventLoop::quit);
+        sinceFirst.invalidate();
         send->trigger();
-        sequence.push_back(double(timer.nsecsElapsed()) / 1e6);
+        loop.exec();
+        sequence.push_back(firstToLastMs);
+
+        sinceFirst.invalidate();
+        const QStringList texts{"DR20", "DY05", "DG00", "TC30", "BS10", "BC05", "TP05", "PS"};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            session.sendCommand(texts.at(i));
+            if (i + 1 < texts.size())
+                NestedPause();
+        }
+        nested.push_back(firstToLastMs);
         QCoreApplication::processEvents();
 
-        timer.restart();
-        for (int i = 0; i < pauses * CommandPauseRounds; ++i)
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Pauses * PauseRounds; ++i)
             QThread::msleep(1);
         sleeps.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    const double floor = pauses * CommandPauseRounds * 1.0;
-    std::printf("send-all (default, %d runs): median %.1f ms, min %.1f ms, max %.1f ms\n", runs,
-                Median(sequence), *std::min_element(sequence.begin(), sequence.end()),
-                *std::max_element(sequence.begin(), sequence.end()));
-    std::printf("7 x 50 sleeps of 1 ms:       median %.1f ms (floor %.0f ms)\n", Median(sleeps),
-                floor);
-    std::printf("send-all / sleeps: %.3f\n", Median(sequence) / Median(sleeps));
+    const auto print = [runs](const char *what, const std::vector<double> &v) {
+        std::printf("%-34s (%d runs): median %.1f ms, min %.1f ms, max %.1f ms\n", what, runs,
+                    Median(v), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+    };
+    print("send-all, first frame to PS", sequence);
+    print("nested pauses, first frame to PS", nested);
+    print("7 x 50 sleeps of 1 ms", sleeps);
+    std::printf("send-all / sleeps: %.3f   nested pauses / sleeps: %.3f   (floor %d ms)\n",
+                Median(sequence) / Median(sleeps), Median(nested) / Median(sleeps),
+                Pauses * PauseRounds);
     return 0;
 }

@@ -1,11 +1,8 @@
 #include "frmmain.h"
 #include "ui_frmmain.h"
 
-#include "clocklink.h"
 #include "clocksession.h"
 #include "countdownpointer.h"
-#include "devicebindings.h"
-#include "devicewatch.h"
 #include "frmabout.h"
 #include "frmacoustic.h"
 #include "frmcountdown.h"
@@ -244,16 +241,22 @@ void frmMain::mnuAboutClicked() {
 }
 
 void frmMain::mnuConnectedClicked() {
-    ClockLink &link = m_session.link();
-    frmSerialPort dialog(link, this);
+    QStringList devices;
+    for (int n = 1; n <= 4; ++n)
+        devices.append(m_session.deviceName(n));
+    frmSerialPort dialog(devices, this);
+    connect(&dialog, &frmSerialPort::portChosen, this, [this, &dialog](int comNumber) {
+        const int error = m_session.connectCom(comNumber);
+        dialog.showPortResult(error, m_session.isPortOpen());
+    });
     if (dialog.exec() == QDialog::Accepted) {
         setStatusCaption(QString());
         // A port lost while the dialog was still open cannot be connected.
-        const bool connected = dialog.connectChosen() && link.isPortOpen();
+        const bool connected = dialog.connectChosen() && m_session.confirmConnection();
+        if (!connected)
+            m_session.disconnectPort();
         setClockMenusEnabled(connected);
-        link.setMonitorEnabled(connected);
-        link.setReconnectEnabled(connected);
-    } else if (!link.isPortOpen()) {
+    } else if (!m_session.isPortOpen()) {
         // Closed without its button after a choice that left no port open.
         setClockMenusEnabled(false);
     }
@@ -264,21 +267,20 @@ void frmMain::mnuConnectedClicked() {
 void frmMain::mnuPortSetupClicked() {
     std::array<DeviceBinding, 4> stored;
     for (int n = 1; n <= 4; ++n)
-        stored[n - 1] = DeviceBindings::load(n);
+        stored[n - 1] = m_session.storedBinding(n);
     frmPortSetup dialog(stored, this);
-    dialog.setDevices(PresentSerialDevices());
-    DeviceWatch devices;
-    connect(&devices, &DeviceWatch::changed, &dialog,
-            [&dialog] { dialog.setDevices(PresentSerialDevices()); });
-    devices.startForDeviceList();
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.setDevices(m_session.presentDevices());
+    connect(&m_session, &ClockSession::deviceListChanged, &dialog,
+            [this, &dialog] { dialog.setDevices(m_session.presentDevices()); });
+    m_session.setDeviceListWatched(true);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_session.setDeviceListWatched(false);
+    if (!accepted)
         return;
     for (int n = 1; n <= 4; ++n) {
         const DeviceBinding chosen = dialog.binding(n);
-        if (chosen == stored[n - 1])
-            continue;
-        DeviceBindings::store(n, chosen);
-        m_session.setComBinding(n, chosen);
+        if (chosen != stored[n - 1])
+            m_session.storeBinding(n, chosen);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "clocksession.h"
-#include "devicebindings.h"
 #include "frmmain.h"
 #include "journal.h"
+#include "journalrecorder.h"
 #include "startclockversion.h"
 #include "terminationsignals.h"
 #include "widgetfonts.h"
@@ -100,11 +100,13 @@ int main(int argc, char *argv[]) {
                          qPrintable(journal.problem()));
     }
 
+    JournalRecorder recorder(journal);
     ClockSession session;
-    if (journalOn)
-        journal.attach(session);
-    for (int n = 1; n <= 4; ++n)
-        session.setComBinding(n, DeviceBindings::forRun(n, parser.value(comOptions.at(n - 1))));
+    RecordSession(session, recorder);
+    QStringList comPaths;
+    for (const QCommandLineOption &option : comOptions)
+        comPaths.append(parser.value(option));
+    session.applyStoredBindings(comPaths);
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     if (simulatedClock)
         session.setComPortPath(1, simulatedClock->devicePath());
@@ -118,5 +120,8 @@ int main(int argc, char *argv[]) {
         window.setJournal(journalOn ? &journal : nullptr, journal.problem());
     // A termination signal ends the event loop like a normal quit, so the port is released.
     QuitOnTerminationSignals();
-    return app.exec();
+    const int exitCode = app.exec();
+    // A send-all still running writes nothing more.
+    session.stop();
+    return exitCode;
 }

@@ -1,9 +1,6 @@
 #include "clirun.h"
 
 #include "clocksession.h"
-#include "commandframe.h"
-
-#include <QEvent>
 
 #include <cstdio>
 
@@ -25,7 +22,7 @@ CliRun::CliRun(ClockSession &session, const CliRequest &request, QObject *parent
     m_silence.setInterval(m_request.silenceMs);
 
     connect(&m_session, &ClockSession::commandWritten, this, &CliRun::commandWritten);
-    connect(&m_session, &ClockSession::statusChanged, this, &CliRun::statusChanged);
+    connect(&m_session, &ClockSession::commandAnswered, this, &CliRun::commandAnswered);
     connect(&m_session, &ClockSession::textReceived, this, &CliRun::textReceived);
     connect(&m_session, &ClockSession::portLost, this, [this](int errorNumber) {
         portFailed(QStringLiteral("the port was lost"), errorNumber);
@@ -36,6 +33,10 @@ CliRun::CliRun(ClockSession &session, const CliRequest &request, QObject *parent
     connect(&m_session, &ClockSession::sendAllEnded, this, [this](bool complete) {
         if (!complete)
             m_cutShort = true;
+        if (m_request.command == CliCommand::SendAll && !m_session.isSendAllRunning()) {
+            m_writing = false;
+            writingDone();
+        }
     });
     connect(&m_silence, &QTimer::timeout, this, &CliRun::finish);
 }
@@ -44,8 +45,9 @@ void CliRun::start() {
     m_writing = true;
     switch (m_request.command) {
     case CliCommand::SendAll:
+        // Done when the sequence ends.
         m_session.sendAll();
-        break;
+        return;
     case CliCommand::StartTimes:
         m_session.getStartTimes();
         break;
@@ -77,7 +79,7 @@ void CliRun::writingDone() {
         m_silence.start();
         return;
     }
-    if (m_written.constLast().answer != Answer::None || m_lastTimedOut)
+    if (m_written.constLast().answer != CommandAnswer::Pending)
         finish();
     else
         m_awaitingLastAnswer = true;
@@ -87,65 +89,36 @@ void CliRun::interrupt() {
     if (m_finished)
         return;
     PrintLine(stderr, QStringLiteral("startclock: interrupted"));
+    // Ends a running sequence at once, and with it the writing.
     m_session.stop();
-    if (!m_writing)
-        finish();
+    finish();
 }
 
-void CliRun::commandWritten(const QString &text) {
-    if (!m_written.isEmpty() && !m_written.constLast().printed)
-        printAnswerLine(m_written.last());
-    m_written.append({text});
-    m_lastTimedOut = false;
-    if (m_request.verbose) {
-        PrintLine(stderr,
-                  QStringLiteral("> ") + QString::fromLatin1(BuildCommandFrame(text).toHex(' ')));
-    }
+void CliRun::commandWritten(const CommandResult &result) {
+    m_written.append(result);
+    if (m_request.verbose)
+        PrintLine(stderr, QStringLiteral("> ") + QString::fromLatin1(result.frame.toHex(' ')));
 }
 
-void CliRun::statusChanged(CommandStatus status) {
-    switch (status) {
-    case CommandStatus::Ack:
-        if (m_chunkAnswer == Answer::None)
-            m_chunkAnswer = Answer::Ack;
-        break;
-    case CommandStatus::Nack:
-        m_chunkAnswer = Answer::Nack;
-        break;
-    case CommandStatus::Timeout:
-        m_lastTimedOut = true;
-        if (m_awaitingLastAnswer)
-            finish();
-        break;
-    case CommandStatus::Neutral:
-    case CommandStatus::Sent:
-    case CommandStatus::PortLost:
-    case CommandStatus::WriteFailed:
-    case CommandStatus::Reconnected: // the tool never asks for a reconnection
-        break;
-    }
-}
-
-// The link reports the text of every chunk, also an empty one, after the answers found in it:
-// here the chunk is complete.
-void CliRun::textReceived(const QString &text) {
-    const Answer chunkAnswer = m_chunkAnswer;
-    m_chunkAnswer = Answer::None;
-    if (m_finished)
+void CliRun::commandAnswered(const CommandResult &result) {
+    if (m_finished || m_written.isEmpty() || m_written.constLast().id != result.id)
         return;
-    if (chunkAnswer != Answer::None && !m_written.isEmpty() &&
-        m_written.constLast().answer == Answer::None) {
-        m_written.last().answer = chunkAnswer;
-        printAnswerLine(m_written.last());
-    }
-    if (m_request.command == CliCommand::StartTimes) {
-        m_received += text;
-        printReceivedLines(false);
-        if (m_silence.isActive())
-            m_silence.start();
-    }
-    if (m_awaitingLastAnswer && m_written.constLast().answer != Answer::None)
+    m_written.last() = result;
+    const bool answered =
+        result.answer == CommandAnswer::Ack || result.answer == CommandAnswer::Nack;
+    PrintLine(stdout, result.command + QLatin1Char(' ') +
+                          (answered ? CommandAnswerWord(result.answer) : QStringLiteral("none")));
+    if (m_awaitingLastAnswer)
         finish();
+}
+
+void CliRun::textReceived(const QString &text) {
+    if (m_finished || m_request.command != CliCommand::StartTimes)
+        return;
+    m_received += text;
+    printReceivedLines(false);
+    if (m_silence.isActive())
+        m_silence.start();
 }
 
 void CliRun::portFailed(const QString &what, int errorNumber) {
@@ -160,17 +133,13 @@ void CliRun::finish() {
         return;
     m_finished = true;
     m_silence.stop();
-    if (!m_written.isEmpty() && !m_written.constLast().printed)
-        printAnswerLine(m_written.last());
+    // A command whose answer is still open is told now, as unanswered.
+    if (!m_written.isEmpty() && m_written.constLast().answer == CommandAnswer::Pending) {
+        m_written.last().answer = CommandAnswer::None;
+        PrintLine(stdout, m_written.constLast().command + QStringLiteral(" none"));
+    }
     printReceivedLines(true);
     emit finished();
-}
-
-void CliRun::printAnswerLine(Written &written) {
-    static const char *const Words[] = {"none", "ACK", "NACK"};
-    written.printed = true;
-    PrintLine(stdout, written.text + QLatin1Char(' ') +
-                          QLatin1String(Words[static_cast<int>(written.answer)]));
 }
 
 void CliRun::printReceivedLines(bool includingUnfinished) {
@@ -192,19 +161,14 @@ int CliRun::exitCode() const {
     if (m_portFailed)
         return CliExit::PortFailed;
     bool refused = false;
-    for (const Written &written : m_written) {
-        if (written.answer == Answer::None)
+    for (const CommandResult &written : m_written) {
+        if (written.answer == CommandAnswer::Nack)
+            refused = true;
+        else if (written.answer != CommandAnswer::Ack)
             return CliExit::Unanswered;
-        refused = refused || written.answer == Answer::Nack;
     }
     // A sequence cut short or a run stopped before its first command left commands unwritten.
     if (m_cutShort || m_written.isEmpty())
         return CliExit::Unanswered;
     return refused ? CliExit::Refused : CliExit::Acknowledged;
-}
-
-bool CliRun::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Quit)
-        interrupt();
-    return QObject::eventFilter(watched, event);
 }

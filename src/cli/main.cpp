@@ -2,12 +2,11 @@
 // a clock on the bench. Everything the arguments ask for is checked before the port is opened.
 
 #include "clirun.h"
-#include "clocklink.h"
 #include "clocksession.h"
 #include "commandline.h"
-#include "devicebindings.h"
 #include "journal.h"
-#include "serialfacility.h"
+#include "journalrecorder.h"
+#include "serialerror.h"
 #include "startclockversion.h"
 #include "terminationsignals.h"
 #ifdef STARTCLOCK_HAVE_SIMULATOR
@@ -82,6 +81,8 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "startclock: journal off: %s\n", qPrintable(journal.problem()));
     else if (!journal.problem().isEmpty())
         std::fprintf(stderr, "startclock: journal: %s\n", qPrintable(journal.problem()));
+    // Outlives the session, as the journal does.
+    JournalRecorder recorder(journal);
     QObject::connect(&journal, &Journal::failed, &journal, [](const QString &problem) {
         std::fprintf(stderr, "startclock: journal off: %s\n", qPrintable(problem));
     });
@@ -100,12 +101,11 @@ int main(int argc, char *argv[]) {
 #endif
 
     ClockSession session;
-    if (journal.isOpen())
-        journal.attach(session);
+    RecordSession(session, recorder);
     int comNumber = request.comNumber;
     // Com n opens the device the operator bound to it in the window's port setup.
-    session.setComBinding(comNumber, DeviceBindings::load(comNumber));
-    QString device = session.link().facility().deviceName(comNumber);
+    session.applyStoredBindings();
+    QString device = session.deviceName(comNumber);
     if (request.place != ClockPlace::ComPort) {
         comNumber = 1;
         device = request.devicePath;
@@ -115,7 +115,7 @@ int main(int argc, char *argv[]) {
 #endif
         session.setComPortPath(comNumber, device);
     }
-    if (const int error = session.openPort(comNumber)) {
+    if (const int error = session.connectCom(comNumber)) {
         return Fail(CliExit::PortFailed,
                     QStringLiteral("cannot open %1: %2").arg(device, OpenErrorText(error)));
     }
@@ -123,10 +123,10 @@ int main(int argc, char *argv[]) {
 
     CliRun run(session, request);
     QObject::connect(&run, &CliRun::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    app.installEventFilter(&run);
-    // SIGINT and SIGTERM quit the event loop; the run sees the quit and stops writing.
+    // SIGINT and SIGTERM quit the event loop; a run not finished by then is interrupted.
     QuitOnTerminationSignals();
     QTimer::singleShot(0, &run, &CliRun::start);
     QCoreApplication::exec();
+    run.interrupt();
     return run.exitCode();
 }

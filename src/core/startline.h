@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // One line of the clock's printer output, read on its own.
@@ -25,6 +26,13 @@ struct StartLines {
     QString clockTime;
     QString idealTime;
     QString difference;
+};
+
+// A start as the session reports it: the lines read, and when the start line ended (UTC
+// milliseconds since 1970, the moment its chunk was read).
+struct StartRecord {
+    qint64 receivedMs = 0;
+    StartLines lines;
 };
 
 // Finds start lines in received chunks, however the lines are cut into chunks. A line ends at
@@ -68,3 +76,5 @@ private:
     QByteArray m_line;
     bool m_overlong = false;
 };
+
+Q_DECLARE_METATYPE(StartRecord)

@@ -1,8 +1,5 @@
 #include "journal.h"
 
-#include "clocksession.h"
-#include "commandframe.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,10 +51,6 @@ QString Reason(const QSqlError &error) {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
-qint64 NowMs() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 QVariant Text(const QString &text) {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
@@ -82,6 +75,7 @@ struct Journal::Pending {
     QString note;   // answer, port device, ideal time
     int number = 0; // Com number, start number, answer time
     QVariant error; // port loss error number
+    qint64 row = 0; // the frame an answer belongs to
 };
 
 struct Journal::Statements {
@@ -262,15 +256,6 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
     return outcome;
 }
 
-void Journal::attach(ClockSession &session) {
-    connect(&session, &ClockSession::commandWritten, this, &Journal::recordFrameWritten);
-    connect(&session, &ClockSession::statusChanged, this, &Journal::recordStatus);
-    connect(&session, &ClockSession::chunkReceived, this, &Journal::recordChunk);
-    connect(&session, &ClockSession::portOpened, this, &Journal::recordPortOpened);
-    connect(&session, &ClockSession::portClosed, this, &Journal::recordPortClosed);
-    connect(&session, &ClockSession::portLost, this, &Journal::recordPortLost);
-}
-
 void Journal::queue(Pending &&pending, bool now) {
     if (!isOpen())
         return;
@@ -283,45 +268,36 @@ void Journal::queue(Pending &&pending, bool now) {
     }
 }
 
-void Journal::recordFrameWritten(const QString &commandText) {
-    if (!isOpen())
-        return;
-    Pending frame;
-    frame.kind = Pending::Kind::Frame;
-    frame.ms = NowMs();
-    frame.text = commandText;
-    frame.bytes = BuildCommandFrame(commandText);
-    frame.number = -1; // no answer yet
-    m_framePending = static_cast<qsizetype>(m_pending.size());
-    m_frameRowId = -1;
-    m_frameAnswered = false;
-    m_frameClock.start();
-    queue(std::move(frame), false);
+void Journal::addChunk(qint64 ms, const QByteArray &bytes) {
+    Pending chunk;
+    chunk.kind = Pending::Kind::Chunk;
+    chunk.ms = ms;
+    chunk.bytes = bytes;
+    queue(std::move(chunk), false);
 }
 
-void Journal::recordStatus(CommandStatus status) {
-    QString answer;
-    switch (status) {
-    case CommandStatus::Ack:
-        answer = QStringLiteral("ACK");
-        break;
-    case CommandStatus::Nack:
-        answer = QStringLiteral("NACK");
-        break;
-    case CommandStatus::Timeout:
-        answer = QStringLiteral("timeout");
-        break;
-    default:
+void Journal::addFrame(quint64 key, qint64 ms, const QString &command, const QByteArray &frame) {
+    if (!isOpen())
         return;
-    }
-    if (!isOpen() || m_frameAnswered)
+    Pending row;
+    row.kind = Pending::Kind::Frame;
+    row.ms = ms;
+    row.text = command;
+    row.bytes = frame;
+    row.number = -1; // no answer yet
+    m_frameKey = key;
+    m_framePending = static_cast<qsizetype>(m_pending.size());
+    m_frameRowId = -1;
+    queue(std::move(row), false);
+}
+
+void Journal::setFrameAnswer(quint64 key, const QString &answer, int answerAfterMs) {
+    if (!isOpen() || key != m_frameKey)
         return;
-    m_frameAnswered = true;
-    const int afterMs = static_cast<int>(m_frameClock.elapsed());
     if (m_framePending >= 0) {
         Pending &frame = m_pending[static_cast<std::size_t>(m_framePending)];
         frame.note = answer;
-        frame.number = afterMs;
+        frame.number = answerAfterMs;
         return;
     }
     if (m_frameRowId < 0)
@@ -329,69 +305,39 @@ void Journal::recordStatus(CommandStatus status) {
     Pending update;
     update.kind = Pending::Kind::Answer;
     update.text = answer;
-    update.number = afterMs;
-    update.ms = m_frameRowId;
+    update.number = answerAfterMs;
+    update.row = m_frameRowId;
     queue(std::move(update), false);
 }
 
-void Journal::recordChunk(const QByteArray &bytes) {
-    if (!isOpen())
-        return;
-    const qint64 ms = NowMs();
-    Pending chunk;
-    chunk.kind = Pending::Kind::Chunk;
-    chunk.ms = ms;
-    chunk.bytes = bytes;
-    const QList<StartLineReader::Found> found = m_reader.feed(bytes);
-    queue(std::move(chunk), false);
-    for (const StartLineReader::Found &f : found) {
-        Pending line;
-        line.ms = ms;
-        if (f.kind == StartLineReader::Found::Kind::Start) {
-            line.kind = Pending::Kind::Start;
-            line.number = f.start.startNumber;
-            line.text = f.start.clockTime;
-            line.note = f.start.idealTime;
-        } else {
-            line.kind = Pending::Kind::Difference;
-            line.text = f.difference;
-        }
-        m_pending.push_back(std::move(line));
-    }
-    // A start is committed as soon as its line is complete, with the traffic before it.
-    if (!found.isEmpty())
-        flush();
-}
-
-// Every port event cuts the line being received: what came before it is not a start.
-void Journal::queuePortEvent(const QString &event, int portNumber, const QString &device,
-                             const QVariant &errorNumber) {
-    m_reader.lineLost();
+void Journal::addPortEvent(qint64 ms, const QString &event, int comNumber, const QString &device,
+                           const QVariant &errorNumber) {
     Pending pending;
     pending.kind = Pending::Kind::Port;
-    pending.ms = NowMs();
+    pending.ms = ms;
     pending.text = event;
-    pending.number = portNumber;
+    pending.number = comNumber;
     pending.note = device;
     pending.error = errorNumber;
     queue(std::move(pending), false);
 }
 
-void Journal::recordPortOpened(int portNumber, const QString &device) {
-    queuePortEvent(m_lostPort == portNumber ? QStringLiteral("reconnected")
-                                            : QStringLiteral("opened"),
-                   portNumber, device);
-    m_lostPort = 0;
-    m_openPort = portNumber;
+// A start is committed as soon as its line is complete, with the traffic before it.
+void Journal::addStart(qint64 ms, const StartLines &start) {
+    Pending line;
+    line.kind = Pending::Kind::Start;
+    line.ms = ms;
+    line.number = start.startNumber;
+    line.text = start.clockTime;
+    line.note = start.idealTime;
+    queue(std::move(line), true);
 }
 
-void Journal::recordPortClosed(int portNumber) {
-    queuePortEvent(QStringLiteral("closed"), portNumber);
-}
-
-void Journal::recordPortLost(int errorNumber) {
-    queuePortEvent(QStringLiteral("lost"), m_openPort, QString(), errorNumber);
-    m_lostPort = m_openPort;
+void Journal::setLastStartDifference(const QString &difference) {
+    Pending line;
+    line.kind = Pending::Kind::Difference;
+    line.text = difference;
+    queue(std::move(line), true);
 }
 
 void Journal::flush() {
@@ -430,7 +376,7 @@ void Journal::flush() {
         case Pending::Kind::Answer:
             s.answer.bindValue(0, p.text);
             s.answer.bindValue(1, p.number);
-            s.answer.bindValue(2, p.ms);
+            s.answer.bindValue(2, p.row);
             query = &s.answer;
             break;
         case Pending::Kind::Port:

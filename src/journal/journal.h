@@ -1,6 +1,5 @@
 #pragma once
 
-#include "commandstatus.h"
 #include "startline.h"
 #include "startrecordscsv.h"
 
@@ -13,12 +12,10 @@
 #include <memory>
 #include <vector>
 
-class ClockSession;
-
-// The race journal: every frame written with the answer that followed, every chunk received
-// as it came, the port's openings, closings and losses, and the start records found in what
-// the clock sent, in one SQLite file (WAL). A start record is committed as soon as its line is
-// complete; the rest is committed in small batches, none older than 50 ms.
+// The race journal's store: every frame written with the answer that followed, every chunk
+// received as it came, the port's openings, closings and losses, and the start records, in one
+// SQLite file (WAL). A start record is committed at once; the rest is committed in small
+// batches, none older than 50 ms. What the rows are made of is JournalRecorder's business.
 //
 // A journal that cannot be opened or written never stops the program: it is off for the run,
 // problem() says why, and a damaged file is moved aside under a timestamped name (a new
@@ -40,16 +37,20 @@ public:
     // Why the journal is off, or what became of a damaged file; empty when all is well.
     QString problem() const { return m_problem; }
 
-    // Records what the session reports from now on.
-    void attach(ClockSession &session);
-
-    void recordFrameWritten(const QString &commandText);
-    // Ack, Nack and Timeout answer the last frame written; the other states are no answer.
-    void recordStatus(CommandStatus status);
-    void recordChunk(const QByteArray &bytes);
-    void recordPortOpened(int portNumber, const QString &device);
-    void recordPortClosed(int portNumber);
-    void recordPortLost(int errorNumber);
+    // The rows, each with its time in UTC milliseconds since 1970. Nothing is kept while the
+    // journal is off.
+    void addChunk(qint64 ms, const QByteArray &bytes);
+    // A frame written, under the caller's key, with the answer "none" until setFrameAnswer()
+    // gives it one; only the last frame added can be answered.
+    void addFrame(quint64 key, qint64 ms, const QString &command, const QByteArray &frame);
+    void setFrameAnswer(quint64 key, const QString &answer, int answerAfterMs);
+    // No Com number when 0, no device when empty, no error number when invalid.
+    void addPortEvent(qint64 ms, const QString &event, int comNumber, const QString &device,
+                      const QVariant &errorNumber);
+    // Committed at once, with everything before it.
+    void addStart(qint64 ms, const StartLines &start);
+    // The difference printed after the last start added; committed at once.
+    void setLastStartDifference(const QString &difference);
 
     // Commits everything still waiting.
     void flush();
@@ -72,9 +73,6 @@ private:
     Opened tryOpen(const QString &path, QString &why);
     void closeDatabase();
     void queue(Pending &&pending, bool now);
-    // No error number (NULL) but for a loss.
-    void queuePortEvent(const QString &event, int portNumber, const QString &device = {},
-                        const QVariant &errorNumber = {});
     void fail(const QString &what, int sqliteCode);
 
     QString m_path;
@@ -84,16 +82,13 @@ private:
     std::vector<Pending> m_pending;
     QTimer m_batchTimer;
     QElapsedTimer m_batchAge;
-    StartLineReader m_reader;
 
-    // The last frame written: still waiting in m_pending (its index), or already stored.
+    // The last frame added: its key, and where it is: still waiting in m_pending (its index),
+    // or stored (its row).
+    quint64 m_frameKey = 0;
     qsizetype m_framePending = -1;
     qint64 m_frameRowId = -1;
-    bool m_frameAnswered = true;
-    QElapsedTimer m_frameClock;
 
     qint64 m_lastStartRowId = -1;
     JournalStart m_lastStart;
-    int m_openPort = 0;
-    int m_lostPort = 0; // the Com number the last loss was on, 0 after any opening
 };

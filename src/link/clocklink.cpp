@@ -92,6 +92,8 @@ ClockLink::ClockLink(SerialFacility *facility, QObject *parent)
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setSingleShot(true);
     m_timer2->setInterval(AnswerTimeoutMs);
+    // A coarse timer may fire a few per cent early: no command is timed out before 500 ms.
+    m_timer2->setTimerType(Qt::PreciseTimer);
     m_rest->setObjectName(QStringLiteral("LineRest"));
     m_rest->setSingleShot(true);
     // A rest is as long as a start line allows, not a moment longer.
@@ -180,6 +182,8 @@ bool ClockLink::readChunk() {
         m_timer2->stop();
         emit nakReceived();
     }
+    if (filtered.ack || filtered.nak)
+        emit answerReceived(filtered.nak ? CommandAnswer::Nack : CommandAnswer::Ack);
     emit textReceived(filtered.text);
     // Text trickling in is what a rest is for; after an answer the line is read on at once.
     return !filtered.ack && !filtered.nak;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandresult.h"
 #include "startline.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,9 @@ public:
 signals:
     void ackReceived();
     void nakReceived();
+    // Once per chunk holding an answer byte, after ackReceived() and nakReceived(): Nack when
+    // the chunk holds a NAK, else Ack.
+    void answerReceived(CommandAnswer answer);
     void answerTimedOut();
     // The chunk's text for the receive box. Also sent empty when a chunk held only bytes that
     // are removed: the box's selection is replaced by it all the same.

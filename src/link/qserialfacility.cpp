@@ -58,14 +58,6 @@ bool IsLossOfOpenPort(QSerialPort::SerialPortError error) {
 
 } // namespace
 
-QString DefaultPortName(int portNumber) {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-#endif
-}
-
 QSerialFacility::QSerialFacility(QObject *parent)
     : SerialFacility(parent)
     , m_port(new QSerialPort(this)) {

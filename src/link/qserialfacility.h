@@ -9,9 +9,6 @@
 
 class QSerialPort;
 
-// Com n is "COMn" on Windows and /dev/ttyS<n-1> elsewhere, unless a device path is mapped to it.
-QString DefaultPortName(int portNumber);
-
 // The serial facility over QSerialPort: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
 // control. A port that fails while open is closed at the first failure: QSerialPort itself
 // would repeat the error on every event loop pass and stay open.

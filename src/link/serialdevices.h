@@ -30,6 +30,9 @@ struct DeviceBinding {
     friend bool operator!=(const DeviceBinding &a, const DeviceBinding &b) { return !(a == b); }
 };
 
+// Com n's usual device: "COMn" on Windows and /dev/ttyS<n-1> elsewhere.
+QString DefaultPortName(int portNumber);
+
 // The binding stored for a device: its stable link where there is one, else its port name;
 // the serial number with either.
 DeviceBinding BindingFor(const SerialDeviceInfo &device);

@@ -1,7 +1,7 @@
 #include "frmportsetup.h"
 #include "ui_frmportsetup.h"
 
-#include "qserialfacility.h"
+#include "serialdevices.h"
 
 #include <QFileInfo>
 #include <QPushButton>

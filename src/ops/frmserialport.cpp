@@ -1,10 +1,8 @@
 #include "frmserialport.h"
 #include "ui_frmserialport.h"
 
+#include "serialerror.h"
 #include "svgpicture.h"
-
-#include "clocklink.h"
-#include "serialfacility.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -15,12 +13,11 @@ const QString ConnectCaption = QStringLiteral("CONNECT");
 const QString DisconnectCaption = QStringLiteral("DISCONNECT");
 } // namespace
 
-frmSerialPort::frmSerialPort(ClockLink &link, QWidget *parent)
+frmSerialPort::frmSerialPort(const QStringList &devices, QWidget *parent)
     // No close box: the button is the way out (Escape still works and counts as no choice).
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_ui(new Ui::frmSerialPort)
-    , m_optPort(new QButtonGroup(this))
-    , m_link(link) {
+    , m_optPort(new QButtonGroup(this)) {
     m_ui->setupUi(this);
     setFixedSize(size());
     m_ui->Picture1->setPixmap(SvgPixmap(QStringLiteral(":/serial-connector.svg")));
@@ -45,22 +42,22 @@ frmSerialPort::frmSerialPort(ClockLink &link, QWidget *parent)
         m_pressedWasChosen = false;
     });
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &frmSerialPort::cmdOKClicked);
-    load();
+    load(devices);
 }
 
 frmSerialPort::~frmSerialPort() {
     delete m_ui;
 }
 
-void frmSerialPort::load() {
+void frmSerialPort::load(const QStringList &devices) {
     m_ui->cmdOK->setText(DisconnectCaption);
-    showDevicesInTooltips();
+    showDevicesInTooltips(devices);
 }
 
 // Which device each choice opens, by its bound name and (for a link) the device behind it.
-void frmSerialPort::showDevicesInTooltips() {
+void frmSerialPort::showDevicesInTooltips(const QStringList &devices) {
     for (int index = 0; index < 4; ++index) {
-        const QString device = m_link.facility().deviceName(index + 1);
+        const QString device = devices.value(index);
         if (device.isEmpty())
             continue;
         QString tip = QStringLiteral("Opens %1").arg(device);
@@ -72,25 +69,16 @@ void frmSerialPort::showDevicesInTooltips() {
 }
 
 void frmSerialPort::optPortClicked(int index) {
-    // A choice of the operator's ends the wait for a lost port to come back.
-    m_link.setReconnectEnabled(false);
     m_ui->cmdOK->setText(ConnectCaption);
-    SerialFacility &port = m_link.facility();
-    // Closing a port that is not open fails with 8012, which the choice simply steps over.
-    const int closed = port.close();
-    if (closed != SerialError::None && closed != SerialError::NotOpen) {
-        showPortError(closed);
-    } else {
-        port.setPortNumber(index + 1);
-        const int opened = port.open();
-        if (opened == SerialError::None) {
-            m_ui->lblPortStatus->setText(QStringLiteral("> OK <"));
-            m_link.setMonitorEnabled(true);
-        } else if (opened != SerialError::NotOpen) {
-            showPortError(opened);
-        }
-    }
-    m_ui->cmdOK->setText(port.isOpen() ? ConnectCaption : DisconnectCaption);
+    emit portChosen(index + 1);
+}
+
+void frmSerialPort::showPortResult(int errorNumber, bool portOpen) {
+    if (errorNumber == SerialError::None)
+        m_ui->lblPortStatus->setText(QStringLiteral("> OK <"));
+    else if (errorNumber != SerialError::NotOpen)
+        showPortError(errorNumber);
+    m_ui->cmdOK->setText(portOpen ? ConnectCaption : DisconnectCaption);
 }
 
 void frmSerialPort::showPortError(int errorNumber) {
@@ -108,7 +96,6 @@ void frmSerialPort::showPortError(int errorNumber) {
         m_ui->lblPortStatus->setText(QStringLiteral("> ERROR: %1 <").arg(errorNumber));
         break;
     }
-    m_link.setMonitorEnabled(false);
 }
 
 void frmSerialPort::cmdOKClicked() {

@@ -2,28 +2,14 @@
 
 #include "clocklink.h"
 #include "commandframe.h"
-#include "pauseaftercommand.h"
+#include "devicebindings.h"
+#include "devicewatch.h"
+#include "sendallsequence.h"
 #include "serialfacility.h"
 
-#include <QPointer>
+#include <QDateTime>
 
-namespace {
-
-using CommandText = QString (*)(const ClockParameters &);
-
-struct Step {
-    int digit;        // what the pointer shows while the step runs
-    CommandText text; // built when the step comes, from the values stored at that moment
-    bool gpsOnly;
-};
-
-constexpr Step Steps[] = {
-    {6, CommandDiskRed, false},   {5, CommandDiskYellow, false}, {4, CommandDiskGreen, false},
-    {3, CommandCountDown, false}, {2, CommandSingleBeep, false}, {1, CommandContinuousBeep, false},
-    {0, CommandGmtOffset, true},  {0, CommandPrecision, false},
-};
-
-} // namespace
+static_assert(ClockSession::ClosingStep == SendAllSequence::ClosingStep);
 
 ClockSession::ClockSession(QObject *parent)
     : QObject(parent)
@@ -42,18 +28,31 @@ ClockSession::ClockSession(SerialFacility *facility, QObject *parent)
 ClockSession::~ClockSession() = default;
 
 void ClockSession::connectLink() {
+    // The label sees every answer byte; the pairing sees one answer per chunk.
     connect(m_link, &ClockLink::ackReceived, this,
             [this] { emit statusChanged(CommandStatus::Ack); });
     connect(m_link, &ClockLink::nakReceived, this,
             [this] { emit statusChanged(CommandStatus::Nack); });
-    connect(m_link, &ClockLink::answerTimedOut, this,
-            [this] { emit statusChanged(CommandStatus::Timeout); });
+    connect(m_link, &ClockLink::answerReceived, this, &ClockSession::answer);
+    connect(m_link, &ClockLink::answerTimedOut, this, [this] {
+        answer(CommandAnswer::Timeout);
+        emit statusChanged(CommandStatus::Timeout);
+    });
     connect(m_link, &ClockLink::textReceived, this, &ClockSession::textReceived);
-    connect(m_link, &ClockLink::chunkReceived, this, &ClockSession::chunkReceived);
-    connect(m_link, &ClockLink::portOpened, this, &ClockSession::portOpened);
-    connect(m_link, &ClockLink::portClosed, this, &ClockSession::portClosed);
+    connect(m_link, &ClockLink::chunkReceived, this, &ClockSession::chunkRead);
+    connect(m_link, &ClockLink::portOpened, this, [this](int portNumber, const QString &device) {
+        lineCut();
+        emit portOpened(portNumber, device);
+    });
+    connect(m_link, &ClockLink::portClosed, this, [this](int portNumber) {
+        answer(CommandAnswer::None);
+        lineCut();
+        emit portClosed(portNumber);
+    });
     connect(m_link, &ClockLink::portLost, this, [this](int errorNumber) {
         ++m_lossCount;
+        answer(CommandAnswer::PortLost);
+        lineCut();
         emit portLost(errorNumber);
         emit statusChanged(CommandStatus::PortLost);
     });
@@ -67,25 +66,91 @@ void ClockSession::connectLink() {
     });
 }
 
-bool ClockSession::isPortOpen() const {
-    return m_link->isPortOpen();
-}
-
 void ClockSession::setComPortPath(int comNumber, const QString &devicePath) {
     m_link->facility().setPortPath(comNumber, devicePath);
 }
 
-void ClockSession::setComBinding(int comNumber, const DeviceBinding &binding) {
+void ClockSession::applyStoredBindings(const QStringList &commandLinePaths) {
+    for (int n = 1; n <= 4; ++n) {
+        m_link->facility().setPortBinding(
+            n, DeviceBindings::forRun(n, commandLinePaths.value(n - 1)));
+    }
+}
+
+DeviceBinding ClockSession::storedBinding(int comNumber) const {
+    return DeviceBindings::load(comNumber);
+}
+
+void ClockSession::storeBinding(int comNumber, const DeviceBinding &binding) {
+    DeviceBindings::store(comNumber, binding);
     m_link->facility().setPortBinding(comNumber, binding);
 }
 
-int ClockSession::openPort(int comNumber) {
+QString ClockSession::deviceName(int comNumber) const {
+    return m_link->facility().deviceName(comNumber);
+}
+
+QList<SerialDeviceInfo> ClockSession::presentDevices() const {
+    return PresentSerialDevices();
+}
+
+void ClockSession::setDeviceListWatched(bool watched) {
+    if (!watched) {
+        if (m_deviceList)
+            m_deviceList->stop();
+        return;
+    }
+    if (!m_deviceList) {
+        m_deviceList = new DeviceWatch(this);
+        connect(m_deviceList, &DeviceWatch::changed, this, &ClockSession::deviceListChanged);
+    }
+    m_deviceList->startForDeviceList();
+}
+
+int ClockSession::connectCom(int comNumber) {
+    // A choice of the operator's ends the wait for a lost port to come back.
+    m_link->setReconnectEnabled(false);
     SerialFacility &port = m_link->facility();
-    port.close();
+    // Closing a port that is not open fails with 8012, which the choice simply steps over.
+    const int closed = port.close();
+    if (closed != SerialError::None && closed != SerialError::NotOpen) {
+        m_link->setMonitorEnabled(false);
+        return closed;
+    }
     port.setPortNumber(comNumber);
-    const int error = port.open();
-    m_link->setMonitorEnabled(error == SerialError::None);
-    return error;
+    const int opened = port.open();
+    if (opened == SerialError::None)
+        m_link->setMonitorEnabled(true);
+    else if (opened != SerialError::NotOpen)
+        m_link->setMonitorEnabled(false);
+    return opened;
+}
+
+bool ClockSession::confirmConnection() {
+    if (!isPortOpen()) {
+        disconnectPort();
+        return false;
+    }
+    m_link->setMonitorEnabled(true);
+    m_link->setReconnectEnabled(true);
+    return true;
+}
+
+void ClockSession::disconnectPort() {
+    m_link->setMonitorEnabled(false);
+    m_link->setReconnectEnabled(false);
+}
+
+bool ClockSession::isPortOpen() const {
+    return m_link->isPortOpen();
+}
+
+bool ClockSession::isMonitorOn() const {
+    return m_link->isMonitorEnabled();
+}
+
+bool ClockSession::isWaitingForDevice() const {
+    return m_link->isWaitingForDevice();
 }
 
 void ClockSession::sendCommand(const QString &commandText) {
@@ -94,42 +159,81 @@ void ClockSession::sendCommand(const QString &commandText) {
     // A failed write has reported itself; its status stays.
     if (!m_link->sendCommand(commandText))
         return;
-    emit commandWritten(commandText);
+    // What came before this frame was read before it went out: the last command's answer can
+    // no longer come.
+    answer(CommandAnswer::None);
+    m_awaited = CommandResult{++m_writes,
+                              commandText,
+                              BuildCommandFrame(commandText),
+                              QDateTime::currentMSecsSinceEpoch(),
+                              CommandAnswer::Pending,
+                              -1};
+    m_sinceWritten.start();
+    emit commandWritten(m_awaited);
     emit statusChanged(CommandStatus::Sent);
 }
 
-bool ClockSession::sendAllStopped(int lossesBefore) const {
-    return m_stopped || !m_link->isPortOpen() || m_lossCount != lossesBefore;
+void ClockSession::answer(CommandAnswer outcome) {
+    if (m_awaited.answer != CommandAnswer::Pending || m_writes == 0)
+        return;
+    m_awaited.answer = outcome;
+    if (outcome == CommandAnswer::Ack || outcome == CommandAnswer::Nack ||
+        outcome == CommandAnswer::Timeout)
+        m_awaited.answerAfterMs = static_cast<int>(m_sinceWritten.elapsed());
+    emit commandAnswered(m_awaited);
+}
+
+void ClockSession::chunkRead(const QByteArray &bytes) {
+    emit chunkReceived(bytes);
+    const QList<StartLineReader::Found> found = m_startLines.feed(bytes);
+    if (found.isEmpty())
+        return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const StartLineReader::Found &line : found) {
+        if (line.kind == StartLineReader::Found::Kind::Start) {
+            m_lastStart = StartRecord{now, line.start};
+            emit startLineReceived(m_lastStart);
+        } else {
+            m_lastStart.lines.difference = line.difference;
+            emit startDifferenceReceived(m_lastStart);
+        }
+    }
+}
+
+// A new opening, a closing or a loss: what comes next begins a line of its own.
+void ClockSession::lineCut() {
+    m_startLines.lineLost();
 }
 
 void ClockSession::sendAll() {
     if (m_stopped)
         return;
-    // The pauses serve events: the session may even be deleted while we wait.
-    const QPointer<ClockSession> self(this);
+    if (!m_sequences.isEmpty())
+        m_sequences.constLast()->suspend();
     const int lossesBefore = m_lossCount;
-    ++m_sendAllDepth;
+    auto *sequence = new SendAllSequence(
+        m_params,
+        [this](int digit, const QString &commandText) {
+            emit sendAllStep(digit);
+            emit statusChanged(CommandStatus::Neutral);
+            sendCommand(commandText);
+        },
+        [this, lossesBefore] { return !m_stopped && isPortOpen() && m_lossCount == lossesBefore; },
+        this);
+    connect(sequence, &SendAllSequence::ended, this,
+            [this, sequence](bool complete) { sequenceEnded(sequence, complete); });
+    m_sequences.append(sequence);
     emit sendAllStarted();
-    for (const Step &step : Steps) {
-        if (step.gpsOnly && !m_params.ClockIsGps)
-            continue;
-        emit sendAllStep(step.digit);
-        emit statusChanged(CommandStatus::Neutral);
-        sendCommand(step.text(m_params));
-        PauseAfterCommand();
-        if (!self)
-            return;
-        if (sendAllStopped(lossesBefore)) {
-            --m_sendAllDepth;
-            emit sendAllEnded(false);
-            return;
-        }
-    }
-    emit sendAllStep(ClosingStep);
-    emit statusChanged(CommandStatus::Neutral);
-    sendCommand(CommandEndOfParameters());
-    --m_sendAllDepth;
-    emit sendAllEnded(true);
+    sequence->start();
+}
+
+void ClockSession::sequenceEnded(SendAllSequence *sequence, bool complete) {
+    m_sequences.removeOne(sequence);
+    sequence->deleteLater();
+    emit sendAllEnded(complete);
+    // The sequence it ran inside goes on with what is left of its pause.
+    if (!m_sequences.isEmpty() && !m_stopped)
+        m_sequences.constLast()->resume();
 }
 
 void ClockSession::setRacing(bool running) {
@@ -150,4 +254,8 @@ void ClockSession::sendTimeBetweenStarts(int minutes, int seconds) {
 
 void ClockSession::stop() {
     m_stopped = true;
+    // Innermost first: each sequence ends before the one it ran inside.
+    const QList<SendAllSequence *> running = m_sequences;
+    for (auto it = running.crbegin(); it != running.crend(); ++it)
+        (*it)->abort();
 }

@@ -1,20 +1,27 @@
 #pragma once
 
 #include "clockparameters.h"
+#include "commandresult.h"
 #include "commandstatus.h"
 #include "serialdevices.h"
+#include "startline.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
-
-#include <cstdint>
+#include <QStringList>
 
 class ClockLink;
+class DeviceWatch;
+class SendAllSequence;
 class SerialFacility;
 
-// One clock, driven without any window: the parameter set, the link to the clock and the
-// operations that write to it (send-all, racing mode, start times, time between starts). What
-// an operator would see comes out as signals; the windows and the command line both listen.
+// One clock, driven without any window: the parameter set, the port and its lifecycle (which
+// device each Com opens, opening, DISCONNECT, waiting for a lost device), and the operations
+// that write to the clock (send-all, racing mode, start times, time between starts). What an
+// operator would see comes out as signals; the windows, the command line and the journal
+// listen. Which answer belongs to which command is decided here and nowhere else.
 class ClockSession : public QObject {
     Q_OBJECT
 
@@ -24,32 +31,53 @@ public:
 
     // Over the real serial port.
     explicit ClockSession(QObject *parent = nullptr);
-    // Over the given facility, which the session takes over.
+    // Over the given facility, which the session takes over (a simulated or scripted port).
     explicit ClockSession(SerialFacility *facility, QObject *parent = nullptr);
     ~ClockSession() override;
 
     ClockParameters &parameters() { return m_params; }
     const ClockParameters &parameters() const { return m_params; }
-    ClockLink &link() { return *m_link; }
-    bool isPortOpen() const;
 
-    // Com n (1 to 4) opens this device instead of its usual name.
+    // Which device each Com opens.
+    // Com n (1 to 4) opens this device in this run, over any binding.
     void setComPortPath(int comNumber, const QString &devicePath);
-    // Com n opens the bound device (see DeviceBinding); a default binding, its usual name.
-    void setComBinding(int comNumber, const DeviceBinding &binding);
-    // Closes the port if open, opens Com n and starts the receive monitor: 0, or the error
-    // number of the failed opening (see SerialError).
-    int openPort(int comNumber);
+    // Com1 to Com4 open the devices bound in Port setup; a non-empty path given for Com n
+    // (commandLinePaths[n - 1]) wins for this run.
+    void applyStoredBindings(const QStringList &commandLinePaths = {});
+    // The binding stored for Com n; the default binding when none is.
+    DeviceBinding storedBinding(int comNumber) const;
+    // Stores the binding of Com n and lets Com n open it from now on, over a path of this run.
+    void storeBinding(int comNumber, const DeviceBinding &binding);
+    // The device Com n opens now; empty where the port cannot name it.
+    QString deviceName(int comNumber) const;
+    // The serial devices present now, and while watched, deviceListChanged() when they change.
+    QList<SerialDeviceInfo> presentDevices() const;
+    void setDeviceListWatched(bool watched);
+
+    // The port's lifecycle.
+    // A choice of Com n: ends any wait for a lost device, closes the port if open, opens Com n
+    // and starts the receive monitor. 0, or the error number of the failed step (see
+    // SerialError); a failure stops the monitor, a closing that fails leaves Com n unopened.
+    int connectCom(int comNumber);
+    // CONNECT: the monitor stays on and a port lost from now on is waited for and opened again.
+    // False, and the same as disconnectPort(), when no port is open.
+    bool confirmConnection();
+    // DISCONNECT: the monitor off and no wait for a lost device; an open port stays open.
+    void disconnectPort();
+    bool isPortOpen() const;
+    bool isMonitorOn() const;
+    // A lost port is being waited for.
+    bool isWaitingForDevice() const;
 
     // Writes the frame of one command text in one write and starts the answer timeout; does
     // not wait for the clock. After a good write the status caption is cleared (Sent).
     void sendCommand(const QString &commandText);
 
-    // "Send parameters to Clock": DR, DY, DG, TC, BS, BC, TG for a GPS clock, TP, then PS, each
-    // built from the values stored when its step comes, with the status reset before each and
-    // a pause after every one but the last. The pauses serve events, so the answers show and a
-    // second sequence may start and run whole inside one of them. Stops, writing nothing more,
-    // when the port goes or stop() is called during a pause.
+    // "Send parameters to Clock": DR, DY, DG, TC, BS, BC, TG for a GPS clock, TP, then PS (see
+    // SendAllSequence), with the status reset before each step. Returns at once; the sequence
+    // goes on from the event loop. One started while another pauses runs whole before the
+    // other goes on. A sequence stops, writing nothing more, when the port goes or stop() is
+    // called.
     void sendAll();
     // Racing mode on ("SE") or off ("SD"), after a status reset.
     void setRacing(bool running);
@@ -58,26 +86,36 @@ public:
     // "TD" with two digits each of minutes and seconds; the values are stored as well.
     void sendTimeBetweenStarts(int minutes, int seconds);
 
-    // A running sequence writes nothing more, and neither does any later one (the window is
-    // closing, or the command line was interrupted).
+    // Every running sequence ends now and nothing more is written, by it or by any later one
+    // (the window is closing, or the command line was interrupted).
     void stop();
     bool isStopped() const { return m_stopped; }
-    bool isSendAllRunning() const { return m_sendAllDepth > 0; }
+    bool isSendAllRunning() const { return !m_sequences.isEmpty(); }
 
 signals:
     // What the status label shows now.
     void statusChanged(CommandStatus status);
-    // A command's frame has gone out whole.
-    void commandWritten(const QString &commandText);
+    // A command's frame has gone out whole; its answer is Pending.
+    void commandWritten(const CommandResult &result);
+    // The command's answer is decided: once per command written, as soon as it is known (the
+    // answer came, the timeout passed, the next command was written, the port closed or was
+    // lost). An answer that comes after that is shown on the label but answers nothing.
+    void commandAnswered(const CommandResult &result);
     // The text of one received chunk for the receive box (may be empty, see ClockLink).
     void textReceived(const QString &text);
-    // The link's raw chunks and port openings and closings, for the journal.
+    // Every chunk read, raw, before any filtering.
     void chunkReceived(const QByteArray &bytes);
+    // A start line has ended (after the chunk that ended it was reported), and the difference
+    // line that followed a start: the same start, with its difference.
+    void startLineReceived(const StartRecord &start);
+    void startDifferenceReceived(const StartRecord &start);
+    // Com n was opened on this device (empty when the port cannot name it), or closed on
+    // purpose; a failure is portLost instead.
     void portOpened(int portNumber, const QString &device);
     void portClosed(int portNumber);
     // The port failed while open and was closed.
     void portLost(int errorNumber);
-    // The lost port is open again (see ClockLink::setReconnectEnabled); nothing was re-sent.
+    // The lost port is open again; nothing was re-sent.
     void portReconnected();
     void writeFailed(int errorNumber);
     // A send-all begins, reaches its next step (digit 6 to 0, or ClosingStep) and ends, complete
@@ -85,15 +123,34 @@ signals:
     void sendAllStarted();
     void sendAllStep(int digit);
     void sendAllEnded(bool complete);
+    // While the device list is watched: serial devices came or went.
+    void deviceListChanged();
 
 private:
+    // Benchmarks and tests that measure the link beneath reach it through this seam only.
+    friend class ClockSessionProbe;
+
     void connectLink();
-    bool sendAllStopped(int lossesBefore) const;
+    void chunkRead(const QByteArray &bytes);
+    void lineCut();
+    // The awaited command's answer is decided.
+    void answer(CommandAnswer outcome);
+    void sequenceEnded(SendAllSequence *sequence, bool complete);
 
     ClockParameters m_params;
     ClockLink *m_link;
+    DeviceWatch *m_deviceList = nullptr;
     bool m_stopped = false;
-    int m_sendAllDepth = 0;
+    // The running sequences, innermost last: only that one runs, the others wait in a pause.
+    QList<SendAllSequence *> m_sequences;
     // A send-all cut by a lost port stays cut, even when the port is back within a pause.
     int m_lossCount = 0;
+
+    // The last command written and whether its answer is still to be decided.
+    CommandResult m_awaited;
+    QElapsedTimer m_sinceWritten;
+    quint64 m_writes = 0;
+
+    StartLineReader m_startLines;
+    StartRecord m_lastStart;
 };

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -44,7 +45,9 @@ void TestFrmStartList::initTestCase() {
 void TestFrmStartList::showsAndFollowsRecords() {
     Journal journal;
     QVERIFY(journal.open(m_dir.filePath(QStringLiteral("window.sqlite"))));
-    journal.recordChunk("START  12   10:00:00.10\rSTART   3   10:01:00.20\r");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    journal.addStart(now, {12, "10:00:00.10", {}, {}});
+    journal.addStart(now, {3, "10:01:00.20", {}, {}});
     ClockSession session;
     frmMain w(session);
     w.setJournal(&journal, QString());
@@ -60,7 +63,8 @@ void TestFrmStartList::showsAndFollowsRecords() {
     QCOMPARE(Column(table, 0), QStringList({"12", "3"}));
 
     // New records come in at the bottom, the difference joins its start.
-    journal.recordChunk("IDEAL TIME  10:02:00.00\rSTART 100   10:02:01.30\rDIFF   + 1.3\r");
+    journal.addStart(now, {100, "10:02:01.30", "10:02:00.00", {}});
+    journal.setLastStartDifference(QStringLiteral("+1.3"));
     QCOMPARE(Column(table, 0), QStringList({"12", "3", "100"}));
     QCOMPARE(table->item(2, 2)->text(), QStringLiteral("10:02:00.00"));
     QCOMPARE(table->item(2, 3)->text(), QStringLiteral("+1.3"));

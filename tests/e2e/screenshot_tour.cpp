@@ -8,6 +8,7 @@
 #include "frmmain.h"
 #include "frmportsetup.h"
 #include "journal.h"
+#include "journalrecorder.h"
 #include "serialdevices.h"
 #include "simulatedclock.h"
 #include "widgetfonts.h"
@@ -89,8 +90,9 @@ int main(int argc, char *argv[]) {
     QTemporaryDir journalDir;
     Journal journal;
     journal.open(journalDir.filePath(QStringLiteral("journal.sqlite")));
+    JournalRecorder recorder(journal);
     ClockSession session;
-    journal.attach(session);
+    RecordSession(session, recorder);
     frmMain main(session);
     main.setJournal(&journal, journal.problem());
     main.setComPortPath(1, clock.devicePath());
@@ -134,7 +136,7 @@ int main(int argc, char *argv[]) {
     ShootDialog(main, "mnuAbout", QStringLiteral("about"), [](QWidget *) { Settle(1200); });
 
     main.findChild<QAction *>(QStringLiteral("mnuSaveParams"))->trigger();
-    Settle(300);
+    Settle(800); // the sequence's seven pauses, and the answer to PS
     main.findChild<QAction *>(QStringLiteral("mnuGetStartTimes"))->trigger();
     Settle(600);
     Shoot(&main, QStringLiteral("main"));

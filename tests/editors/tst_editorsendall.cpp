@@ -5,6 +5,7 @@
 #include "dialogdriver.h"
 #include "frmmain.h"
 #include "ptyclock.h"
+#include "waitsendall.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -54,6 +55,7 @@ void TestEditorSendAll::editedValuesReachTheClock() {
     for (const char *text : {"DR15", "DY05", "DG00", "TC30", "BS10", "BC05", "TG52", "TP02", "PS"})
         expected += BuildCommandFrame(QLatin1String(text));
     MenuAction(w, "mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     QCOMPARE(clock.read(expected.size()), expected);
     QCOMPARE(clock.read(1, 200), QByteArray());
 

@@ -1,4 +1,3 @@
-#include "clocklink.h"
 #include "clockparameters.h"
 #include "clocksession.h"
 #include "frmmain.h"
@@ -245,8 +244,11 @@ private:
 } // namespace
 
 void TestConnection::otherErrorNumberShown() {
-    ClockLink link(new FailingFacility);
-    frmSerialPort d(link);
+    ClockSession session(new FailingFacility);
+    frmSerialPort d({});
+    connect(&d, &frmSerialPort::portChosen, &d, [&](int comNumber) {
+        d.showPortResult(session.connectCom(comNumber), session.isPortOpen());
+    });
     d.show();
     choosePort(d, 2);
     QCOMPARE(portStatus(d), QStringLiteral("> ERROR: 380 <"));

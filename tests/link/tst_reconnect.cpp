@@ -1,4 +1,3 @@
-#include "clocklink.h"
 #include "clocksession.h"
 #include "commandframe.h"
 #include "connectcom1.h"
@@ -91,6 +90,7 @@ void TestReconnect::backUnderSameLink() {
         QSignalSpy ended(&session, &ClockSession::sendAllEnded);
         connect(&session, &ClockSession::commandWritten, this, [&clock] { clock.reset(); });
         session.sendAll();
+        QVERIFY(ended.wait(2000));
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended.at(0).at(0).toBool(), false);
         QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> PORT LOST <<"));
@@ -136,7 +136,7 @@ void TestReconnect::staysQuietWhileAway() {
     QCOMPARE(ConnectCom1(w, dir.filePath(QStringLiteral("clock"))), QStringLiteral("> OK <"));
     QVERIFY(loseClock(w, clock));
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("clock"))));
-    QVERIFY(session.link().isWaitingForDevice());
+    QVERIFY(session.isWaitingForDevice());
 
     const double cpuBefore = ProcessCpuSeconds();
     QTest::qWait(2500);
@@ -147,7 +147,7 @@ void TestReconnect::staysQuietWhileAway() {
     QVERIFY2(cpuUsed < 0.25, qPrintable(QStringLiteral("CPU %1 s").arg(cpuUsed)));
     QVERIFY(!clockMenusEnabled(w));
     QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> PORT LOST <<"));
-    QVERIFY(session.link().isWaitingForDevice());
+    QVERIFY(session.isWaitingForDevice());
 }
 
 // A pseudo-terminal opened by its own name: the next program to ask for one gets that name, and
@@ -160,7 +160,7 @@ void TestReconnect::ptyNumberIsNotWatched() {
     frmMain w(session);
     QCOMPARE(ConnectCom1(w, path), QStringLiteral("> OK <"));
     QVERIFY(loseClock(w, clock));
-    QVERIFY(!session.link().isWaitingForDevice());
+    QVERIFY(!session.isWaitingForDevice());
 }
 
 void TestReconnect::operatorChoiceEndsWait_data() {
@@ -185,7 +185,7 @@ void TestReconnect::operatorChoiceEndsWait() {
     QCOMPARE(ConnectCom1(w, link), QStringLiteral("> OK <"));
     QVERIFY(loseClock(w, clock));
     QVERIFY(QFile::remove(link));
-    QVERIFY(session.link().isWaitingForDevice());
+    QVERIFY(session.isWaitingForDevice());
 
     QTimer::singleShot(0, &w, [chooseCom2] {
         QWidget *d = QApplication::activeModalWidget();
@@ -196,7 +196,7 @@ void TestReconnect::operatorChoiceEndsWait() {
         d->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
     });
     w.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
-    QVERIFY(!session.link().isWaitingForDevice());
+    QVERIFY(!session.isWaitingForDevice());
     QCOMPARE(clockMenusEnabled(w), chooseCom2);
 
     PtyClock back;

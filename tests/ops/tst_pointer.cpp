@@ -4,12 +4,15 @@
 #include "countdownpointer.h"
 #include "frmmain.h"
 #include "ptyclock.h"
+#include "waitsendall.h"
 
 #include <QAction>
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -85,6 +88,7 @@ void TestPointer::countsDown() {
     ConnectCom1(w, clock.slavePath());
     p.ClockIsGps = gps;
     w.findChild<QAction *>("mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     QCOMPARE(g_shown, expected);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -104,13 +108,23 @@ void TestPointer::nestedSequenceKeepsCounting() {
         if (!nested && g_shown.size() == 2) { // the first sequence is pausing after DY
             nested = true;
             send->trigger();
-            QCOMPARE(QGuiApplication::overrideCursor()->bitmap().toImage(),
-                     CountdownPointer(5).bitmap().toImage());
         }
+    });
+    // When the inner sequence ends, the outer one's digit is back at once.
+    bool innerEnded = false;
+    bool outerDigitBack = false;
+    connect(&session, &ClockSession::sendAllEnded, &w, [&] {
+        if (std::exchange(innerEnded, true))
+            return;
+        const QCursor *shown = QGuiApplication::overrideCursor();
+        outerDigitBack =
+            shown && shown->bitmap().toImage() == CountdownPointer(5).bitmap().toImage();
     });
     timer.start();
     send->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     QVERIFY(nested);
+    QVERIFY(outerDigitBack);
     const QStringList inner{"6", "5", "4", "3", "2", "1", "0", "busy", "default"};
     const QStringList outerRest{"4", "3", "2", "1", "0", "busy", "default"};
     QCOMPARE(g_shown, QStringList({"6", "5"}) + inner + outerRest);

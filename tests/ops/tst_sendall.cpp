@@ -4,6 +4,7 @@
 #include "connectcom1.h"
 #include "frmmain.h"
 #include "ptyclock.h"
+#include "waitsendall.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -40,6 +41,7 @@ private slots:
     void timeStartsEnter();
     void quitDuringPause();
     void portLostDuringPause();
+    void modalDialogDuringPause();
 
 private:
     static QAction *action(frmMain &w, const char *name) {
@@ -78,6 +80,7 @@ void TestSendAll::defaultSequence() {
                                                     "02545030350903"
                                                     "025053A303");
     action(w, "mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     QCOMPARE(clock.read(expected.size()), expected);
     QCOMPARE(clock.read(1, 200), QByteArray());
     // Nobody answered: the label ends on the timeout of "PS".
@@ -104,6 +107,7 @@ void TestSendAll::gpsOffset() {
     const QByteArray bc05 = QByteArray::fromHex("0242433035EA03");
     const QByteArray tp05 = QByteArray::fromHex("02545030350903");
     action(w, "mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     const QByteArray wire = clock.read(7 * 7 + 7 + 5);
     QVERIFY2(wire.contains(bc05 + frame + tp05), wire.toHex(' ').constData());
 }
@@ -129,6 +133,7 @@ void TestSendAll::countdown() {
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
     action(w, "mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     const QByteArray wire = clock.read(7 * 7 + 5);
     QCOMPARE(wire.mid(3 * 7, 7).mid(1, 4), text); // the fourth frame
 }
@@ -322,7 +327,8 @@ void TestSendAll::quitDuringPause() {
     connect(&quit, &QTimer::timeout, &w, [&] { action(w, "mnuQuit")->trigger(); });
     quit.start(10);
     action(w, "mnuSaveParams")->trigger();
-    QVERIFY(!w.isVisible());
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(!session.isSendAllRunning());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(clock.read(100, 300), BuildCommandFrame("DR20"));
 }
@@ -340,9 +346,39 @@ void TestSendAll::portLostDuringPause() {
     connect(&unplug, &QTimer::timeout, &w, [&clock] { clock.close(); });
     unplug.start(10);
     action(w, "mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(w.findChild<QLabel *>("lblStatus")->text(), QStringLiteral(" >> PORT LOST <<"));
     QVERIFY(!action(w, "mnuSaveParams")->isEnabled());
+}
+
+void TestSendAll::modalDialogDuringPause() {
+    // The About box opened while the sequence waits after its first command: the sequence
+    // runs to its end while the box is still open, and the clock gets every frame.
+    PtyClock clock;
+    ClockSession session;
+    frmMain w(session);
+    ConnectCom1(w, clock.slavePath());
+    w.show();
+    bool ranWhileOpen = false;
+    QTimer::singleShot(10, &w, [&] { action(w, "mnuAbout")->trigger(); });
+    QTimer::singleShot(30, &w, [&] {
+        QWidget *about = QApplication::activeModalWidget();
+        if (!about)
+            return;
+        ranWhileOpen = QTest::qWaitFor([&] { return !session.isSendAllRunning(); }, 3000) &&
+                       QApplication::activeModalWidget() == about;
+        about->close();
+    });
+    action(w, "mnuSaveParams")->trigger();
+    QVERIFY(WaitSendAllEnded(session));
+    QVERIFY(ranWhileOpen);
+    const QStringList all{"DR20", "DY05", "DG00", "TC30", "BS10", "BC05", "TP05", "PS"};
+    QByteArray expected;
+    for (const QString &text : all)
+        expected += BuildCommandFrame(text);
+    QCOMPARE(clock.read(expected.size()), expected);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(TestSendAll)

@@ -2,17 +2,32 @@
 #include "commandframe.h"
 #include "ptyclock.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-// The session without any window, over a pseudo-terminal held by the test as the clock.
+#include <memory>
+
+// The session without any window, over a pseudo-terminal held by the test as the clock: the
+// port's lifecycle, the send-all sequence on its timer, and which answer belongs to which
+// command.
 class TestClockSession : public QObject {
     Q_OBJECT
 
 private slots:
+    void lifecycle_data();
+    void lifecycle();
     void sendAll_data();
     void sendAll();
+    void sendAllInsidePause();
+    void nestedEventLoopDoesNotHoldSequence();
+    void commandAnswered_data();
+    void commandAnswered();
     void nothingWrittenAfterStop();
 };
 
@@ -25,7 +40,130 @@ QByteArray Frames(const QStringList &texts) {
     return bytes;
 }
 
+// The link "clock" in `folder` leading to the device, as /dev/serial/by-id leads to an adapter.
+bool PlaceLink(const QString &folder, const QString &device) {
+    return QFile::link(device, QDir(folder).filePath(QStringLiteral("clock")));
+}
+
+// What the session reports, as words in order.
+QStringList *Record(ClockSession &session, QObject *context) {
+    auto *log = new QStringList;
+    QObject::connect(&session, &ClockSession::portOpened, context,
+                     [log](int n) { log->append(QStringLiteral("opened %1").arg(n)); });
+    QObject::connect(&session, &ClockSession::portClosed, context,
+                     [log](int n) { log->append(QStringLiteral("closed %1").arg(n)); });
+    QObject::connect(&session, &ClockSession::portLost, context,
+                     [log] { log->append(QStringLiteral("lost")); });
+    QObject::connect(&session, &ClockSession::portReconnected, context,
+                     [log] { log->append(QStringLiteral("reconnected")); });
+    QObject::connect(&session, &ClockSession::statusChanged, context, [log](CommandStatus s) {
+        if (s == CommandStatus::Ack)
+            log->append(QStringLiteral("ACK"));
+    });
+    return log;
+}
+
 } // namespace
+
+void TestClockSession::lifecycle_data() {
+    // connect1: Com1 chosen (a link to the clock); connect2: Com2 chosen (no such device);
+    // confirm: CONNECT; disconnect: DISCONNECT; us: "US" written; ack: the clock sends an ACK;
+    // unplug: the clock hangs up and its link goes; replug: a new clock under the same link.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("reported");
+    QTest::addColumn<QList<int>>("results"); // of each connect and confirm
+    QTest::addColumn<QByteArray>("wire");    // what the first clock read
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<bool>("waiting");
+
+    const QByteArray us = BuildCommandFrame(QStringLiteral("US"));
+    QTest::newRow("connect_and_confirm")
+        << QStringList{"connect1", "confirm", "us", "ack"} << QStringList{"opened 1", "ACK"}
+        << QList<int>{0, 1} << us << true << true << false;
+    QTest::newRow("monitor_on_from_the_choice")
+        << QStringList{"connect1", "ack"} << QStringList{"opened 1", "ACK"} << QList<int>{0}
+        << QByteArray() << true << true << false;
+    QTest::newRow("disconnect_keeps_port_open")
+        << QStringList{"connect1", "confirm", "disconnect", "us", "ack"} << QStringList{"opened 1"}
+        << QList<int>{0, 1} << us << true << false << false;
+    QTest::newRow("missing_port_closes_the_open_one")
+        << QStringList{"connect1", "connect2"} << QStringList{"opened 1", "closed 1"}
+        << QList<int>{0, 8002} << QByteArray() << false << false << false;
+    QTest::newRow("confirm_without_port")
+        << QStringList{"connect2", "confirm"} << QStringList{} << QList<int>{8002, 0}
+        << QByteArray() << false << false << false;
+    QTest::newRow("loss_without_confirm_is_not_waited_for")
+        << QStringList{"connect1", "unplug"} << QStringList{"opened 1", "lost"} << QList<int>{0}
+        << QByteArray() << false << false << false;
+    QTest::newRow("loss_waited_for")
+        << QStringList{"connect1", "confirm", "unplug"} << QStringList{"opened 1", "lost"}
+        << QList<int>{0, 1} << QByteArray() << false << false << true;
+    QTest::newRow("loss_and_back") << QStringList{"connect1", "confirm", "unplug", "replug"}
+                                   << QStringList{"opened 1", "lost", "opened 1", "reconnected"}
+                                   << QList<int>{0, 1} << QByteArray() << true << true << false;
+    QTest::newRow("disconnect_ends_the_wait")
+        << QStringList{"connect1", "confirm", "unplug", "disconnect"}
+        << QStringList{"opened 1", "lost"} << QList<int>{0, 1} << QByteArray() << false << false
+        << false;
+}
+
+void TestClockSession::lifecycle() {
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, reported);
+    QFETCH(QList<int>, results);
+    QFETCH(QByteArray, wire);
+    QFETCH(bool, open);
+    QFETCH(bool, monitor);
+    QFETCH(bool, waiting);
+
+    QTemporaryDir dir;
+    auto clock = std::make_unique<PtyClock>();
+    QVERIFY(clock->isValid());
+    QVERIFY(PlaceLink(dir.path(), clock->slavePath()));
+    std::unique_ptr<PtyClock> back;
+    ClockSession session;
+    session.setComPortPath(1, dir.filePath(QStringLiteral("clock")));
+    session.setComPortPath(2, dir.filePath(QStringLiteral("no-such-device")));
+    QObject context;
+    std::unique_ptr<QStringList> log(Record(session, &context));
+    QSignalSpy lost(&session, &ClockSession::portLost);
+    QSignalSpy reconnected(&session, &ClockSession::portReconnected);
+    QByteArray read;
+    QList<int> got;
+
+    for (const QString &action : actions) {
+        if (action == QLatin1String("connect1")) {
+            got << session.connectCom(1);
+        } else if (action == QLatin1String("connect2")) {
+            got << session.connectCom(2);
+        } else if (action == QLatin1String("confirm")) {
+            got << int(session.confirmConnection());
+        } else if (action == QLatin1String("disconnect")) {
+            session.disconnectPort();
+        } else if (action == QLatin1String("us")) {
+            session.getStartTimes();
+            read += clock->read(wire.size());
+        } else if (action == QLatin1String("ack")) {
+            QVERIFY(clock->write("\x06"));
+            QTest::qWait(100);
+        } else if (action == QLatin1String("unplug")) {
+            clock.reset();
+            QVERIFY(lost.wait(2000));
+            QVERIFY(QFile::remove(dir.filePath(QStringLiteral("clock"))));
+        } else if (action == QLatin1String("replug")) {
+            back = std::make_unique<PtyClock>();
+            QVERIFY(PlaceLink(dir.path(), back->slavePath()));
+            QVERIFY(reconnected.wait(5000));
+        }
+    }
+    QCOMPARE(*log, reported);
+    QCOMPARE(got, results);
+    QCOMPARE(read, wire);
+    QCOMPARE(session.isPortOpen(), open);
+    QCOMPARE(session.isMonitorOn(), monitor);
+    QCOMPARE(session.isWaitingForDevice(), waiting);
+}
 
 void TestClockSession::sendAll_data() {
     QTest::addColumn<bool>("gps");
@@ -68,16 +206,18 @@ void TestClockSession::sendAll() {
     QVERIFY(clock.isValid());
     ClockSession session;
     session.setComPortPath(1, clock.slavePath());
-    QCOMPARE(session.openPort(1), 0);
+    QCOMPARE(session.connectCom(1), 0);
     session.parameters().ClockIsGps = gps;
     session.parameters().GmtOffsetHours = std::int16_t(offset);
 
     QList<int> shown;
     connect(&session, &ClockSession::sendAllStep, this, [&shown](int digit) { shown << digit; });
-    int commands = 0;
+    QList<qint64> writtenAtMs;
+    QElapsedTimer sinceStart;
     QByteArray wire;
     connect(&session, &ClockSession::commandWritten, this, [&] {
-        if (++commands != cutAfter)
+        writtenAtMs << sinceStart.elapsed();
+        if (writtenAtMs.size() != cutAfter)
             return;
         // Inside the pause after this command.
         QTimer::singleShot(0, this, [&] {
@@ -91,12 +231,18 @@ void TestClockSession::sendAll() {
     });
     QSignalSpy ended(&session, &ClockSession::sendAllEnded);
 
+    sinceStart.start();
     session.sendAll();
+    QVERIFY(session.isSendAllRunning());
+    QVERIFY(ended.wait(3000));
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.at(0).at(0).toBool(), cut.isEmpty());
     QCOMPARE(shown, digits);
     QCOMPARE(session.isSendAllRunning(), false);
-    QCOMPARE(commands, written.size());
+    QCOMPARE(writtenAtMs.size(), written.size());
+    // Never a pause shorter than 50 ms between two commands.
+    for (qsizetype i = 1; i < writtenAtMs.size(); ++i)
+        QVERIFY2(writtenAtMs.at(i) - writtenAtMs.at(i - 1) >= 50, qPrintable(QString::number(i)));
     if (cut == QLatin1String("lost")) {
         QCOMPARE(wire, Frames(written));
         QCOMPARE(session.isPortOpen(), false);
@@ -106,18 +252,137 @@ void TestClockSession::sendAll() {
     }
 }
 
+// A second send-all started in the pause after the first one's DY runs whole, then the first
+// goes on: the wire order of two nested sequences, and each ends once.
+void TestClockSession::sendAllInsidePause() {
+    PtyClock clock;
+    ClockSession session;
+    session.setComPortPath(1, clock.slavePath());
+    QCOMPARE(session.connectCom(1), 0);
+    int commands = 0;
+    connect(&session, &ClockSession::commandWritten, this, [&] {
+        if (++commands == 2)
+            QTimer::singleShot(10, &session, &ClockSession::sendAll);
+    });
+    QSignalSpy ended(&session, &ClockSession::sendAllEnded);
+    session.sendAll();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 3000);
+    QVERIFY(ended.at(0).at(0).toBool() && ended.at(1).at(0).toBool());
+    const QStringList all{"DR20", "DY05", "DG00", "TC30", "BS10", "BC05", "TP05", "PS"};
+    const QStringList expected = all.mid(0, 2) + all + all.mid(2);
+    QCOMPARE(clock.read(Frames(expected).size()), Frames(expected));
+    QCOMPARE(clock.read(1, 200), QByteArray());
+}
+
+// A modal dialog runs an event loop of its own; one opened during a pause lets the sequence
+// go on as if it were not there.
+void TestClockSession::nestedEventLoopDoesNotHoldSequence() {
+    PtyClock clock;
+    ClockSession session;
+    session.setComPortPath(1, clock.slavePath());
+    QCOMPARE(session.connectCom(1), 0);
+    bool endedInside = false;
+    bool opened = false;
+    connect(&session, &ClockSession::commandWritten, this, [&] {
+        if (opened)
+            return;
+        opened = true;
+        QTimer::singleShot(0, this, [&] {
+            QEventLoop dialog;
+            connect(&session, &ClockSession::sendAllEnded, &dialog, [&] {
+                endedInside = true;
+                dialog.quit();
+            });
+            QTimer::singleShot(3000, &dialog, &QEventLoop::quit);
+            dialog.exec();
+        });
+    });
+    session.sendAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.isSendAllRunning(), 4000);
+    QVERIFY(endedInside);
+}
+
+void TestClockSession::commandAnswered_data() {
+    // "write TEXT": a command written; "clock BYTES" (C escapes): the clock sends them in one
+    // write; "silence": longer than the answer timeout; "unplug": the clock hangs up.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("answers"); // command and answer, in the order decided
+
+    QTest::newRow("ack") << QStringList{"write DR20", "clock \x06"} << QStringList{"DR20 ACK"};
+    QTest::newRow("nack") << QStringList{"write DR20", "clock \x15"} << QStringList{"DR20 NACK"};
+    QTest::newRow("both_in_one_chunk")
+        << QStringList{"write DR20", "clock \x06\x15"} << QStringList{"DR20 NACK"};
+    QTest::newRow("timeout") << QStringList{"write DR20", "silence"}
+                             << QStringList{"DR20 timeout"};
+    QTest::newRow("late_ack_after_timeout")
+        << QStringList{"write DR20", "silence", "clock \x06"} << QStringList{"DR20 timeout"};
+    QTest::newRow("answer_after_next_written")
+        << QStringList{"write DR20", "write DY05", "clock \x06"}
+        << QStringList{"DR20 none", "DY05 ACK"};
+    QTest::newRow("only_first_answer_counts")
+        << QStringList{"write DR20", "clock \x06", "clock \x15"} << QStringList{"DR20 ACK"};
+    QTest::newRow("answer_with_nothing_written") << QStringList{"clock \x06"} << QStringList{};
+    QTest::newRow("port_lost_while_waiting")
+        << QStringList{"write DR20", "unplug"} << QStringList{"DR20 lost"};
+}
+
+void TestClockSession::commandAnswered() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, answers);
+    auto clock = std::make_unique<PtyClock>();
+    ClockSession session;
+    session.setComPortPath(1, clock->slavePath());
+    QCOMPARE(session.connectCom(1), 0);
+    QStringList decided;
+    QList<CommandResult> results;
+    connect(&session, &ClockSession::commandAnswered, this, [&](const CommandResult &r) {
+        static const char *const Words[] = {"pending", "none", "ACK", "NACK", "timeout", "lost"};
+        decided << r.command + QLatin1Char(' ') + QLatin1String(Words[int(r.answer)]);
+        results << r;
+    });
+    QSignalSpy chunks(&session, &ClockSession::chunkReceived);
+    QSignalSpy lost(&session, &ClockSession::portLost);
+    for (const QString &step : steps) {
+        const QString argument = step.section(QLatin1Char(' '), 1);
+        if (step.startsWith(QLatin1String("write"))) {
+            session.sendCommand(argument);
+        } else if (step.startsWith(QLatin1String("clock"))) {
+            const qsizetype before = chunks.size();
+            QVERIFY(clock->write(argument.toLatin1()));
+            QTRY_VERIFY(chunks.size() > before);
+        } else if (step == QLatin1String("silence")) {
+            QTest::qWait(650);
+        } else if (step == QLatin1String("unplug")) {
+            clock.reset();
+            QVERIFY(lost.wait(2000));
+        }
+    }
+    QTest::qWait(20);
+    QCOMPARE(decided, answers);
+    for (const CommandResult &r : std::as_const(results)) {
+        QCOMPARE(r.frame, BuildCommandFrame(r.command));
+        QVERIFY(r.writtenMs > 0);
+        const bool timed = r.answer == CommandAnswer::Ack || r.answer == CommandAnswer::Nack ||
+                           r.answer == CommandAnswer::Timeout;
+        QCOMPARE(r.answerAfterMs >= 0, timed);
+        if (r.answer == CommandAnswer::Timeout)
+            QVERIFY(r.answerAfterMs >= 500);
+    }
+}
+
 void TestClockSession::nothingWrittenAfterStop() {
     PtyClock clock;
     ClockSession session;
     session.setComPortPath(1, clock.slavePath());
-    QCOMPARE(session.openPort(1), 0);
+    QCOMPARE(session.connectCom(1), 0);
     session.stop();
     session.getStartTimes();
     session.setRacing(true);
     session.sendTimeBetweenStarts(1, 0);
     session.sendAll();
+    QVERIFY(!session.isSendAllRunning());
     QCOMPARE(clock.read(1, 200), QByteArray());
 }
 
-QTEST_MAIN(TestClockSession)
+QTEST_GUILESS_MAIN(TestClockSession)
 #include "tst_clocksession.moc"
