@@ -2,6 +2,7 @@
 
 #include "commandcatalogue.h"
 #include "gmtoffset.h"
+#include "isotime.h"
 #include "precisionsample.h"
 #include "secondsentry.h"
 #include "startclockversion.h"
@@ -486,16 +487,14 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
     if (!needsClock) {
         if (parser.isSet(options.since)) {
             const QString text = parser.value(options.since);
-            request.sinceUtc = QDateTime::fromString(text, Qt::ISODateWithMs);
-            if (!request.sinceUtc.isValid()) {
-                const QDate date = QDate::fromString(text, Qt::ISODate);
-                if (date.isValid())
-                    request.sinceUtc = date.startOfDay();
-            }
-            if (!request.sinceUtc.isValid())
-                return Refuse(NotAllowed(QStringLiteral("--since"), text,
-                                         QStringLiteral("a date or date and time in ISO 8601")));
-            request.sinceUtc = request.sinceUtc.toUTC();
+            const std::optional<QDateTime> since = ReadIsoInstant(text);
+            if (!since)
+                return Refuse(NotAllowed(
+                    QStringLiteral("--since"), text,
+                    QStringLiteral("a date YYYY-MM-DD, or a date and time "
+                                   "YYYY-MM-DDTHH:MM[:SS[.fff]] (T or a space) with an optional "
+                                   "Z or +HH:MM")));
+            request.sinceUtc = since->toUTC();
         }
         ParsedCommandLine parsed;
         parsed.outcome = ParsedCommandLine::Outcome::Run;

@@ -152,6 +152,14 @@ void TestCommandLine::parse_data() {
     row("tbs_60_seconds", "--simulate time-between-starts 10:60", Refused, "time-between-starts");
     row("tbs_no_colon", "--simulate time-between-starts 1030", Refused, "time-between-starts");
     row("send_offset", "--simulate send TG53", Run, "simulate TG53");
+    // --since: exactly a date, or a date and time with two-digit fields; no port is needed.
+    row("since_utc", "starts --since 2026-12-13T09:05:15.5Z", Run,
+        "com=1 starts since=2026-12-13T09:05:15Z");
+    row("since_offset", "starts --since 2026-12-13T10:00+01:00", Run,
+        "com=1 starts since=2026-12-13T09:00:00Z");
+    row("since_hour_25", "starts --since 2026-12-13T25:00", Refused, "--since|YYYY-MM-DD");
+    row("since_one_digit_hour", "starts --since 2026-12-13T9:05:15", Refused, "--since");
+    row("since_trailing_text", "starts --since 2026-12-13xyz", Refused, "--since");
     row("send_outside_catalogue", "--simulate send XX", Refused, "send|\"XX\"|DR/DY/DG00-30");
     row("no_command", "--simulate", Refused, "no command|send-all");
     row("unknown_command", "--simulate launch", Refused, "launch|send-all");
