@@ -91,10 +91,9 @@ int main(int argc, char *argv[]) {
 
     // Before the session: it outlives the session and takes its last words.
     Journal journal;
-    bool journalOn = false;
     if (!parser.isSet(noJournalOption)) {
-        journalOn = journal.open(parser.isSet(journalOption) ? parser.value(journalOption)
-                                                             : Journal::defaultPath());
+        journal.open(parser.isSet(journalOption) ? parser.value(journalOption)
+                                                 : Journal::defaultPath());
         if (!journal.problem().isEmpty())
             std::fprintf(stderr, "startclock-controller: journal: %s\n",
                          qPrintable(journal.problem()));
@@ -117,7 +116,7 @@ int main(int argc, char *argv[]) {
                                            window.screen()->availableGeometry()));
     window.show();
     if (!parser.isSet(noJournalOption))
-        window.setJournal(journalOn ? &journal : nullptr, journal.problem());
+        window.setJournal(journal.isReadable() ? &journal : nullptr, journal.problem());
     // A termination signal ends the event loop like a normal quit, so the port is released.
     QuitOnTerminationSignals();
     const int exitCode = app.exec();

@@ -68,11 +68,13 @@ int main(int argc, char *argv[]) {
     const QString journalPath =
         request.journalPath.isEmpty() ? Journal::defaultPath() : request.journalPath;
     if (request.command == CliCommand::Starts) {
-        if (!journal.open(journalPath))
-            return Fail(CliExit::PortFailed, QStringLiteral("journal: ") + journal.problem());
-        if (!journal.problem().isEmpty())
-            std::fprintf(stderr, "startclock: journal: %s\n", qPrintable(journal.problem()));
-        const QByteArray csv = StartRecordsCsv(journal.starts(request.sinceUtc));
+        // Only reads: nothing is created, changed or moved, whatever is at the path.
+        QString why;
+        const std::optional<QList<JournalStart>> starts =
+            Journal::readStarts(journalPath, request.sinceUtc, why);
+        if (!starts)
+            return Fail(CliExit::PortFailed, QStringLiteral("journal: ") + why);
+        const QByteArray csv = StartRecordsCsv(*starts);
         std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
         return 0;
     }

@@ -1,13 +1,18 @@
 #include "journal.h"
 
+#include "journalfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QVariant>
+
+#include <atomic>
 
 namespace {
 
@@ -39,7 +44,9 @@ const char *const Schema[] = {
     " device TEXT, error INTEGER)",
     "CREATE TABLE IF NOT EXISTS starts("
     " id INTEGER PRIMARY KEY, received_ms INTEGER NOT NULL, start_number INTEGER NOT NULL,"
-    " clock_time TEXT NOT NULL, ideal_time TEXT, difference TEXT)",
+    " clock_time TEXT NOT NULL, ideal_time TEXT, difference TEXT,"
+    " printed INTEGER NOT NULL DEFAULT 1, last_received_ms INTEGER)",
+    "CREATE INDEX IF NOT EXISTS starts_by_start ON starts(start_number, clock_time, received_ms)",
 };
 
 int SqliteCode(const QSqlError &error) {
@@ -54,6 +61,9 @@ QString Reason(const QSqlError &error) {
 QVariant Text(const QString &text) {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
+
+// A start printed again within this time of its first reception is the same start.
+constexpr qint64 ReprintWindowMs = 24 * 3600 * 1000;
 
 // A free name beside the file, with the time it was put aside.
 QString AsideName(const QString &path) {
@@ -87,10 +97,20 @@ struct Journal::Statements {
         , answer(db)
         , port(db)
         , start(db)
+        , findStart(db)
+        , reprint(db)
         , difference(db)
         , list(db) {}
-    bool prepare() {
-        return begin.prepare(QStringLiteral("BEGIN")) &&
+    bool prepare(bool readOnly) {
+        const bool listed = list.prepare(
+            QStringLiteral("SELECT id, received_ms, start_number, clock_time, ideal_time, "
+                           "difference, printed, last_received_ms "
+                           "FROM starts WHERE received_ms >= ? ORDER BY id"));
+        if (readOnly || !listed)
+            return listed;
+        // IMMEDIATE: the write lock is taken before anything is read, so that two programs
+        // storing the same print one after the other see each other's record.
+        return begin.prepare(QStringLiteral("BEGIN IMMEDIATE")) &&
                commit.prepare(QStringLiteral("COMMIT")) &&
                chunk.prepare(
                    QStringLiteral("INSERT INTO chunks(received_ms, bytes) VALUES(?, ?)")) &&
@@ -103,13 +123,16 @@ struct Journal::Statements {
                    QStringLiteral("INSERT INTO port_events(at_ms, event, com, device, error) "
                                   "VALUES(?, ?, ?, ?, ?)")) &&
                start.prepare(QStringLiteral(
-                   "INSERT INTO starts(received_ms, start_number, clock_time, ideal_time) "
-                   "VALUES(?, ?, ?, ?)")) &&
-               difference.prepare(
-                   QStringLiteral("UPDATE starts SET difference = ? WHERE id = ?")) &&
-               list.prepare(QStringLiteral(
-                   "SELECT id, received_ms, start_number, clock_time, ideal_time, difference "
-                   "FROM starts WHERE received_ms >= ? ORDER BY id"));
+                   "INSERT INTO starts(received_ms, start_number, clock_time, ideal_time, "
+                   "printed, last_received_ms) VALUES(?, ?, ?, ?, 1, ?)")) &&
+               findStart.prepare(QStringLiteral(
+                   "SELECT id, received_ms, ideal_time, difference, printed FROM starts "
+                   "WHERE start_number = ? AND clock_time = ? AND received_ms >= ? "
+                   "AND received_ms <= ? ORDER BY id DESC LIMIT 1")) &&
+               reprint.prepare(
+                   QStringLiteral("UPDATE starts SET printed = printed + 1, last_received_ms = ?, "
+                                  "ideal_time = coalesce(?, ideal_time) WHERE id = ?")) &&
+               difference.prepare(QStringLiteral("UPDATE starts SET difference = ? WHERE id = ?"));
     }
     QSqlQuery begin;
     QSqlQuery commit;
@@ -118,9 +141,101 @@ struct Journal::Statements {
     QSqlQuery answer;
     QSqlQuery port;
     QSqlQuery start;
+    QSqlQuery findStart;
+    QSqlQuery reprint;
     QSqlQuery difference;
     QSqlQuery list;
 };
+
+namespace {
+
+JournalStart StartFrom(const QSqlQuery &q) {
+    JournalStart start{
+        q.value(0).toLongLong(), QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong(), Qt::UTC),
+        q.value(2).toInt(),      q.value(3).toString(),
+        q.value(4).toString(),   q.value(5).toString()};
+    start.printed = q.value(6).toInt();
+    start.lastReceivedUtc = QDateTime::fromMSecsSinceEpoch(
+        q.value(7).isNull() ? q.value(1).toLongLong() : q.value(7).toLongLong(), Qt::UTC);
+    return start;
+}
+
+// Every start of a journal of the first form, merged: a start printed again within a day of
+// its first reception becomes one record, printed as often as it came, with the newest ideal
+// time and difference the clock gave.
+bool MergeReprints(QSqlDatabase &db, QString &why) {
+    QSqlQuery q(db);
+    const auto failed = [&](const QSqlQuery &query) {
+        why = Reason(query.lastError());
+        return false;
+    };
+    if (!q.exec(QStringLiteral("ALTER TABLE starts ADD COLUMN printed INTEGER NOT NULL "
+                               "DEFAULT 1")) ||
+        !q.exec(QStringLiteral("ALTER TABLE starts ADD COLUMN last_received_ms INTEGER")) ||
+        !q.exec(QStringLiteral("UPDATE starts SET last_received_ms = received_ms")) ||
+        !q.exec(QStringLiteral("SELECT id, received_ms, start_number, clock_time, ideal_time, "
+                               "difference FROM starts ORDER BY id")))
+        return failed(q);
+    struct Kept {
+        qint64 id;
+        qint64 receivedMs;
+        qint64 lastMs;
+        int printed;
+        QVariant idealTime;
+        QVariant difference;
+        bool changed;
+    };
+    std::vector<Kept> kept;
+    QHash<QPair<int, QString>, std::size_t> lastOfStart;
+    QList<qint64> merged;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const qint64 ms = q.value(1).toLongLong();
+        const QPair<int, QString> key(q.value(2).toInt(), q.value(3).toString());
+        const auto found = lastOfStart.constFind(key);
+        if (found != lastOfStart.constEnd() && ms >= kept[*found].receivedMs &&
+            ms - kept[*found].receivedMs <= ReprintWindowMs) {
+            Kept &k = kept[*found];
+            ++k.printed;
+            k.lastMs = ms;
+            if (!q.value(4).isNull())
+                k.idealTime = q.value(4);
+            if (!q.value(5).isNull())
+                k.difference = q.value(5);
+            k.changed = true;
+            merged.append(id);
+            continue;
+        }
+        lastOfStart.insert(key, kept.size());
+        kept.push_back({id, ms, ms, 1, q.value(4), q.value(5), false});
+    }
+    q.finish();
+    QSqlQuery update(db);
+    QSqlQuery remove(db);
+    if (!update.prepare(QStringLiteral("UPDATE starts SET printed = ?, last_received_ms = ?, "
+                                       "ideal_time = ?, difference = ? WHERE id = ?")) ||
+        !remove.prepare(QStringLiteral("DELETE FROM starts WHERE id = ?")))
+        return failed(update);
+    for (const Kept &k : kept) {
+        if (!k.changed)
+            continue;
+        update.addBindValue(k.printed);
+        update.addBindValue(k.lastMs);
+        update.addBindValue(k.idealTime);
+        update.addBindValue(k.difference);
+        update.addBindValue(k.id);
+        if (!update.exec())
+            return failed(update);
+    }
+    for (const qint64 id : std::as_const(merged)) {
+        remove.addBindValue(id);
+        if (!remove.exec())
+            return failed(remove);
+    }
+    return true;
+}
+
+} // namespace
 
 QString Journal::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -129,7 +244,7 @@ QString Journal::defaultPath() {
 
 Journal::Journal(QObject *parent)
     : QObject(parent) {
-    static int connections = 0;
+    static std::atomic<int> connections{0};
     m_connection = QStringLiteral("journal-%1").arg(++connections);
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(BatchMs);
@@ -142,6 +257,10 @@ Journal::~Journal() {
 }
 
 bool Journal::isOpen() const {
+    return m_statements != nullptr && !m_readOnly;
+}
+
+bool Journal::isReadable() const {
     return m_statements != nullptr;
 }
 
@@ -158,12 +277,30 @@ bool Journal::open(const QString &path) {
     closeDatabase();
     m_path = path;
     m_problem.clear();
+    m_readOnly = false;
+    const JournalFile::Inspection found = JournalFile::Inspect(path);
+    if (const QString refusal = JournalFile::Refusal(found); !refusal.isEmpty()) {
+        m_problem = QStringLiteral("%1 %2").arg(path, refusal);
+        return false;
+    }
+    QString why;
+    if (found.kind == JournalFile::Kind::Journal &&
+        found.schemaVersion > JournalFile::SchemaVersion) {
+        if (!openReadOnly(path, why)) {
+            m_problem = QStringLiteral("cannot read %1 (%2)").arg(path, why);
+            return false;
+        }
+        m_problem = QStringLiteral("%1 is of a newer version of the program (schema %2); its "
+                                   "start records are shown, nothing is recorded")
+                        .arg(path)
+                        .arg(found.schemaVersion);
+        return false;
+    }
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath())) {
         m_problem = QStringLiteral("cannot create the folder %1").arg(file.absolutePath());
         return false;
     }
-    QString why;
     switch (tryOpen(path, why)) {
     case Opened::Ok:
         return true;
@@ -176,7 +313,12 @@ bool Journal::open(const QString &path) {
     case Opened::Damaged:
         break;
     }
-    // Nothing in a damaged file is given up: it goes aside whole, with its write-ahead log.
+    // Only a journal is ever put aside; nothing in it is given up: it goes whole, with its
+    // write-ahead log.
+    if (found.kind != JournalFile::Kind::Journal) {
+        m_problem = QStringLiteral("cannot write %1 (%2); left as it is").arg(path, why);
+        return false;
+    }
     const QString aside = AsideName(path);
     if (!QFile::rename(path, aside)) {
         m_problem = QStringLiteral("%1 is damaged (%2) and cannot be moved aside").arg(path, why);
@@ -197,6 +339,52 @@ bool Journal::open(const QString &path) {
     return true;
 }
 
+bool Journal::openReadOnly(const QString &path, QString &why) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(JournalFile::ReadOnlyUri(path));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;"
+                                            "QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(BusyTimeoutMs));
+        if (db.open()) {
+            m_statements = std::make_unique<Statements>(db);
+            if (m_statements->prepare(true)) {
+                m_readOnly = true;
+                return true;
+            }
+            why = Reason(m_statements->list.lastError());
+            m_statements.reset();
+        } else {
+            why = Reason(db.lastError());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    return false;
+}
+
+std::optional<QList<JournalStart>> Journal::readStarts(const QString &path,
+                                                       const QDateTime &sinceUtc, QString &why) {
+    const JournalFile::Inspection found = JournalFile::Inspect(path);
+    if (found.kind == JournalFile::Kind::Missing || found.kind == JournalFile::Kind::Empty) {
+        why = QStringLiteral("%1: no journal there").arg(path);
+        return std::nullopt;
+    }
+    if (const QString refusal = JournalFile::Refusal(found); !refusal.isEmpty()) {
+        why = QStringLiteral("%1 %2").arg(path, refusal);
+        return std::nullopt;
+    }
+    Journal reader;
+    if (!reader.openReadOnly(path, why)) {
+        why = QStringLiteral("cannot read %1 (%2)").arg(path, why);
+        return std::nullopt;
+    }
+    std::optional<QList<JournalStart>> list = reader.readList(sinceUtc, why);
+    if (!list)
+        why = QStringLiteral("cannot read %1 (%2)").arg(path, why);
+    return list;
+}
+
 Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
     Opened outcome = Opened::Ok;
     {
@@ -215,26 +403,34 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
         } else {
             QSqlQuery q(db);
             // WAL: a commit is one append; readers (startclock starts) never block the writer.
-            // The log is folded into the file every megabyte, and kept no bigger than that.
+            // FULL: every commit is on stable storage before it returns, so a start record is
+            // never shown or printed before it would survive a power cut. The log is folded
+            // into the file every megabyte, and kept no bigger than that.
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
                 failedWith(q.lastError());
             } else if (!q.next() || q.value(0).toString() != QLatin1String("wal")) {
                 why = QStringLiteral("no write-ahead log");
                 outcome = Opened::Failed;
-            } else if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+            } else if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
                        !q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=256")) ||
                        !q.exec(QStringLiteral("PRAGMA journal_size_limit=1048576")) ||
                        !q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
                 // BEGIN IMMEDIATE finds another writer now rather than at the first batch.
                 failedWith(q.lastError());
             } else {
+                if (!upgradeSchema(db, why))
+                    outcome = Opened::Failed;
                 for (const char *statement : Schema) {
-                    if (!q.exec(QLatin1String(statement))) {
-                        failedWith(q.lastError());
+                    if (outcome != Opened::Ok)
                         break;
-                    }
+                    if (!q.exec(QLatin1String(statement)))
+                        failedWith(q.lastError());
                 }
-                if (outcome == Opened::Ok && !q.exec(QStringLiteral("COMMIT")))
+                if (outcome == Opened::Ok && (!q.exec(QStringLiteral("PRAGMA application_id=%1")
+                                                          .arg(JournalFile::ApplicationId)) ||
+                                              !q.exec(QStringLiteral("PRAGMA user_version=%1")
+                                                          .arg(JournalFile::SchemaVersion)) ||
+                                              !q.exec(QStringLiteral("COMMIT"))))
                     failedWith(q.lastError());
                 if (outcome != Opened::Ok)
                     q.exec(QStringLiteral("ROLLBACK"));
@@ -242,7 +438,7 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
         }
         if (outcome == Opened::Ok) {
             m_statements = std::make_unique<Statements>(db);
-            if (!m_statements->prepare()) {
+            if (!m_statements->prepare(false)) {
                 why = QStringLiteral("statements refused");
                 outcome = Opened::Failed;
             }
@@ -254,6 +450,34 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
     }
     QSqlDatabase::removeDatabase(m_connection);
     return outcome;
+}
+
+// Inside the opening's transaction: a journal of the first form gains what this one keeps.
+bool Journal::upgradeSchema(QSqlDatabase &db, QString &why) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+        why = Reason(q.lastError());
+        return false;
+    }
+    const int version = q.value(0).toInt();
+    if (version > JournalFile::SchemaVersion) {
+        why = QStringLiteral("of a newer version of the program (schema %1)").arg(version);
+        return false;
+    }
+    if (version > 0)
+        return true;
+    if (!q.exec(QStringLiteral("SELECT name FROM pragma_table_info('starts')"))) {
+        why = Reason(q.lastError());
+        return false;
+    }
+    QStringList columns;
+    while (q.next())
+        columns.append(q.value(0).toString());
+    q.finish();
+    // A new file, or one of the first form that has its records merged.
+    if (columns.isEmpty() || columns.contains(QStringLiteral("printed")))
+        return true;
+    return MergeReprints(db, why);
 }
 
 void Journal::queue(Pending &&pending, bool now) {
@@ -389,13 +613,45 @@ void Journal::flush() {
                              p.error.isValid() ? p.error : QVariant(QMetaType::fromType<int>()));
             query = &s.port;
             break;
-        case Pending::Kind::Start:
+        case Pending::Kind::Start: {
+            // Printed again (the clock prints every start in its memory at each "US"): the
+            // same record, with one more printing and the ideal time the clock gave now.
+            s.findStart.bindValue(0, p.number);
+            s.findStart.bindValue(1, p.text);
+            s.findStart.bindValue(2, p.ms - ReprintWindowMs);
+            s.findStart.bindValue(3, p.ms);
+            if (!run(s.findStart))
+                return;
+            if (s.findStart.next()) {
+                JournalStart again{
+                    s.findStart.value(0).toLongLong(),
+                    QDateTime::fromMSecsSinceEpoch(s.findStart.value(1).toLongLong(), Qt::UTC),
+                    p.number,
+                    p.text,
+                    p.note.isEmpty() ? s.findStart.value(2).toString() : p.note,
+                    s.findStart.value(3).toString()};
+                again.printed = s.findStart.value(4).toInt() + 1;
+                again.lastReceivedUtc = QDateTime::fromMSecsSinceEpoch(p.ms, Qt::UTC);
+                s.findStart.finish();
+                s.reprint.bindValue(0, p.ms);
+                s.reprint.bindValue(1, Text(p.note));
+                s.reprint.bindValue(2, again.id);
+                if (!run(s.reprint))
+                    return;
+                m_lastStartRowId = again.id;
+                m_lastStart = again;
+                changed.append(again);
+                continue;
+            }
+            s.findStart.finish();
             s.start.bindValue(0, p.ms);
             s.start.bindValue(1, p.number);
             s.start.bindValue(2, p.text);
             s.start.bindValue(3, Text(p.note));
+            s.start.bindValue(4, p.ms);
             query = &s.start;
             break;
+        }
         case Pending::Kind::Difference:
             if (m_lastStartRowId < 0)
                 continue;
@@ -415,6 +671,7 @@ void Journal::flush() {
                 JournalStart{m_lastStartRowId, QDateTime::fromMSecsSinceEpoch(p.ms, Qt::UTC),
                              p.number,         p.text,
                              p.note,           {}};
+            m_lastStart.lastReceivedUtc = m_lastStart.receivedUtc;
             added.append(m_lastStart);
         } else if (p.kind == Pending::Kind::Difference) {
             m_lastStart.difference = p.text;
@@ -451,20 +708,25 @@ void Journal::fail(const QString &what, int sqliteCode) {
 }
 
 QList<JournalStart> Journal::starts(const QDateTime &sinceUtc) {
-    QList<JournalStart> list;
-    if (!isOpen())
-        return list;
+    QString why;
+    return readList(sinceUtc, why).value_or(QList<JournalStart>());
+}
+
+std::optional<QList<JournalStart>> Journal::readList(const QDateTime &sinceUtc, QString &why) {
+    if (!isReadable()) {
+        why = QStringLiteral("the journal is off");
+        return std::nullopt;
+    }
     flush();
     QSqlQuery &q = m_statements->list;
     q.bindValue(0, sinceUtc.isValid() ? sinceUtc.toMSecsSinceEpoch() : Q_INT64_C(0));
-    if (!q.exec())
-        return list;
-    while (q.next()) {
-        list.append(JournalStart{q.value(0).toLongLong(),
-                                 QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong(), Qt::UTC),
-                                 q.value(2).toInt(), q.value(3).toString(), q.value(4).toString(),
-                                 q.value(5).toString()});
+    if (!q.exec()) {
+        why = Reason(q.lastError());
+        return std::nullopt;
     }
+    QList<JournalStart> list;
+    while (q.next())
+        list.append(StartFrom(q));
     q.finish();
     return list;
 }

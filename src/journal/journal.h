@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The race journal's store: every frame written with the answer that followed, every chunk
@@ -20,6 +21,8 @@
 // A journal that cannot be opened or written never stops the program: it is off for the run,
 // problem() says why, and a damaged file is moved aside under a timestamped name (a new
 // journal is then started in its place).
+class QSqlDatabase;
+
 class Journal : public QObject {
     Q_OBJECT
 
@@ -30,9 +33,19 @@ public:
     explicit Journal(QObject *parent = nullptr);
     ~Journal() override;
 
-    // Opens the file, creating it and its folder when missing. False when the journal is off.
+    // Opens the file for recording, creating it and its folder when missing, and brings a
+    // journal of an earlier form up to this one. False when nothing is recorded: a file that
+    // is not a journal is left as it is; one of a newer version of the program is opened for
+    // reading only (isReadable()).
     bool open(const QString &path);
+    // Recording.
     bool isOpen() const;
+    // Its start records can be read (recording, or read-only).
+    bool isReadable() const;
+    // The start records of the journal at `path`, read without creating or changing anything;
+    // nothing, with the reason in `why`, when there is no journal there or it cannot be read.
+    static std::optional<QList<JournalStart>> readStarts(const QString &path,
+                                                         const QDateTime &sinceUtc, QString &why);
     QString path() const { return m_path; }
     // Why the journal is off, or what became of a damaged file; empty when all is well.
     QString problem() const { return m_problem; }
@@ -55,11 +68,15 @@ public:
     // Commits everything still waiting.
     void flush();
 
-    // The start records in the order they were received, from `sinceUtc` on when valid.
+    // The start records in the order they were first received, from `sinceUtc` on when valid;
+    // empty when they cannot be read.
     QList<JournalStart> starts(const QDateTime &sinceUtc = {});
+    // The same, or nothing with the reason when the journal cannot be read.
+    std::optional<QList<JournalStart>> readList(const QDateTime &sinceUtc, QString &why);
 
 signals:
-    // Committed: a new start record, and one that gained its difference.
+    // Committed: a new start record, and one that changed (its difference came, or the clock
+    // printed it again).
     void startAdded(const JournalStart &start);
     void startChanged(const JournalStart &start);
     // The journal stopped working while the program runs; problem() says why.
@@ -71,6 +88,8 @@ private:
     enum class Opened { Ok, Locked, Damaged, Failed };
 
     Opened tryOpen(const QString &path, QString &why);
+    bool openReadOnly(const QString &path, QString &why);
+    bool upgradeSchema(QSqlDatabase &db, QString &why);
     void closeDatabase();
     void queue(Pending &&pending, bool now);
     void fail(const QString &what, int sqliteCode);
@@ -78,6 +97,7 @@ private:
     QString m_path;
     QString m_problem;
     QString m_connection;
+    bool m_readOnly = false;
     std::unique_ptr<Statements> m_statements;
     std::vector<Pending> m_pending;
     QTimer m_batchTimer;

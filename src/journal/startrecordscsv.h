@@ -11,8 +11,10 @@ struct JournalStart {
     QDateTime receivedUtc; // when its line was complete
     int startNumber = 0;
     QString clockTime;
-    QString idealTime;  // empty: no ideal-time line before it
-    QString difference; // empty: no difference line after it (yet)
+    QString idealTime;         // empty: no ideal-time line before it
+    QString difference;        // empty: no difference line after it (yet)
+    int printed = 1;           // how often the clock printed it
+    QDateTime lastReceivedUtc; // when it was last printed
 };
 
 // RFC 4180 in UTF-8: the header "received_utc,start_number,clock_time,ideal_time,difference",

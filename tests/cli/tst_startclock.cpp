@@ -1,10 +1,15 @@
 #include "commandframe.h"
 #include "framereassembler.h"
+#include "journal.h"
 #include "ptyclock.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +28,8 @@ private slots:
     void sigtermStopsSendAll();
     void sigintEndsStartTimes();
     void comOpensBoundDevice();
+    void startsOnlyReads_data();
+    void startsOnlyReads();
 };
 
 namespace {
@@ -326,6 +333,96 @@ void TestStartclock::comOpensBoundDevice() {
     QCOMPARE(clock.stop(), Frames({"SE"}));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     QCOMPARE(Lines(tool.readAllStandardOutput()), QStringList({"SE ACK"}));
+}
+
+void TestStartclock::startsOnlyReads_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("journal") << "journal" << 0
+                             << QStringList{"received_utc,start_number,clock_time,ideal_time,"
+                                            "difference\r",
+                                            "LATER"};
+    QTest::newRow("missing_folder") << "missing_folder" << 3 << QStringList{};
+    QTest::newRow("missing_file") << "missing_file" << 3 << QStringList{};
+    QTest::newRow("text_file") << "text_file" << 3 << QStringList{};
+    QTest::newRow("foreign_database") << "foreign_database" << 3 << QStringList{};
+    QTest::newRow("damaged_journal") << "damaged_journal" << 3 << QStringList{};
+}
+
+// `startclock starts` never creates, changes or moves anything: what was in the folder is
+// there byte for byte afterwards, and nothing beside it.
+void TestStartclock::startsOnlyReads() {
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, printed);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto sqlite = [&path](const QStringList &statements) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "make");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString &statement : statements)
+                QVERIFY2(q.exec(statement), qPrintable(statement));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("make");
+    };
+    if (kind == QLatin1String("journal") || kind == QLatin1String("damaged_journal")) {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        journal.addStart(since.addSecs(-60).toMSecsSinceEpoch(), {1, "09:00:00.00", {}, {}});
+        journal.addStart(since.addSecs(60).toMSecsSinceEpoch(), {2, "10:00:00.00", {}, {}});
+    }
+    if (kind == QLatin1String("damaged_journal")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(100); // past the header that marks it a journal
+        file.write(QByteArray(400, '\x5a'));
+    } else if (kind == QLatin1String("missing_folder")) {
+        path = dir.filePath(QStringLiteral("no-folder/journal.sqlite"));
+    } else if (kind == QLatin1String("text_file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Start list\n1, 10:00:00\n");
+    } else if (kind == QLatin1String("foreign_database")) {
+        sqlite({"CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT)",
+                "INSERT INTO notes VALUES(1, 'not a journal')"});
+    }
+    QByteArray before;
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        before = file.readAll();
+    const QStringList filesBefore =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    QProcess tool;
+    StartTool(tool, {"--journal", path, "starts", "--since", since.toString(Qt::ISODateWithMs)});
+    QVERIFY(tool.waitForFinished(15000));
+    const QByteArray errors = tool.readAllStandardError();
+    QCOMPARE(tool.exitCode(), exitCode);
+    QStringList lines = Lines(tool.readAllStandardOutput());
+    if (exitCode == 0) {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).contains(QLatin1String(",2,10:00:00.00,,")), qPrintable(lines.at(1)));
+        lines[1] = QStringLiteral("LATER");
+        QCOMPARE(lines, printed);
+        QVERIFY(errors.isEmpty());
+    } else {
+        QCOMPARE(lines, printed);
+        // One line, naming the file.
+        QCOMPARE(errors.count('\n'), 1);
+        QVERIFY2(errors.startsWith("startclock: journal: ") && errors.contains(path.toUtf8()),
+                 errors.constData());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
+        QCOMPARE(file.readAll(), before);
+    else
+        QVERIFY(before.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)

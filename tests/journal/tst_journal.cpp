@@ -5,12 +5,17 @@
 #include "journalrecorder.h"
 #include "ptyclock.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -25,6 +30,11 @@ private slots:
     void sessionTraffic();
     void startsSince();
     void fileThatCannotGrow();
+    void reprints_data();
+    void reprints();
+    void reprintsFromTwoWritersAtOnce();
+    void upgradeFromFirstForm();
+    void newerVersionReadOnly();
 
 private:
     QTemporaryDir m_dir;
@@ -138,6 +148,196 @@ void TestJournal::fileThatCannotGrow() {
     const Reader reader(path);
     QCOMPARE(reader.rows(QStringLiteral("PRAGMA integrity_check")), QStringList({"ok"}));
     QCOMPARE(reader.rows(QStringLiteral("SELECT start_number FROM starts")), QStringList({"5"}));
+}
+
+void TestJournal::reprints_data() {
+    // Each print: "number|clock time|ideal time|difference|hours after the first print".
+    QTest::addColumn<QStringList>("prints");
+    // Each record: "number|clock time|ideal time|difference|printed".
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("fetch_printed_twice")
+        << QStringList{"1|10:00:00.00|||0", "2|10:00:30.00|||0", "1|10:00:00.00|||0.1",
+                       "2|10:00:30.00|||0.1"}
+        << QStringList{"1|10:00:00.00|||2", "2|10:00:30.00|||2"};
+    QTest::newRow("reprint_with_changed_difference")
+        << QStringList{"1|10:00:00.00||+0.10|0", "1|10:00:00.00||+0.20|0.1"}
+        << QStringList{"1|10:00:00.00||+0.20|2"};
+    QTest::newRow("reprint_with_changed_ideal_time")
+        << QStringList{"1|10:00:00.00|09:59:59.00||0", "1|10:00:00.00|10:00:00.00||0.1"}
+        << QStringList{"1|10:00:00.00|10:00:00.00||2"};
+    QTest::newRow("reprint_without_lines_around_keeps_them")
+        << QStringList{"1|10:00:00.00|09:59:59.00|+1.0|0", "1|10:00:00.00|||0.1"}
+        << QStringList{"1|10:00:00.00|09:59:59.00|+1.0|2"};
+    QTest::newRow("same_number_other_clock_time")
+        << QStringList{"1|10:00:00.00|||0", "1|10:05:00.00|||0.1"}
+        << QStringList{"1|10:00:00.00|||1", "1|10:05:00.00|||1"};
+    QTest::newRow("reprint_after_more_than_a_day")
+        << QStringList{"1|10:00:00.00|||0", "1|10:00:00.00|||25"}
+        << QStringList{"1|10:00:00.00|||1", "1|10:00:00.00|||1"};
+    QTest::newRow("printed_three_times")
+        << QStringList{"7|11:00:00.000|||0", "7|11:00:00.000|||1", "7|11:00:00.000|||23"}
+        << QStringList{"7|11:00:00.000|||3"};
+}
+
+// The clock prints every start in its memory at each "US": a start printed again is the same
+// record, printed once more; what the clock printed around it is never dropped silently.
+void TestJournal::reprints() {
+    QFETCH(QStringList, prints);
+    QFETCH(QStringList, records);
+    const QString path =
+        m_dir.filePath(QStringLiteral("reprints-%1.sqlite").arg(QTest::currentDataTag()));
+    const qint64 first = QDateTime::currentMSecsSinceEpoch() - 30LL * 3600 * 1000;
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        QSignalSpy addedSpy(&journal, &Journal::startAdded);
+        for (const QString &print : prints) {
+            const QStringList f = print.split(QLatin1Char('|'));
+            const qint64 ms = first + qint64(f.at(4).toDouble() * 3600 * 1000);
+            journal.addStart(ms, {f.at(0).toInt(), f.at(1), f.at(2), {}});
+            if (!f.at(3).isEmpty())
+                journal.setLastStartDifference(f.at(3));
+        }
+        QCOMPARE(addedSpy.size(), records.size());
+        QStringList listed;
+        for (const JournalStart &start : journal.starts()) {
+            listed << QStringLiteral("%1|%2|%3|%4|%5")
+                          .arg(start.startNumber)
+                          .arg(start.clockTime, start.idealTime, start.difference)
+                          .arg(start.printed);
+        }
+        QCOMPARE(listed, records);
+    }
+    const Reader reader(path);
+    QCOMPARE(reader.rows("SELECT start_number, clock_time, coalesce(ideal_time, ''), "
+                         "coalesce(difference, ''), printed FROM starts ORDER BY id"),
+             records);
+    // The first reception is kept; the last printing is recorded beside it.
+    QCOMPARE(reader.rows("SELECT count(*) FROM starts WHERE received_ms < last_received_ms "
+                         "AND printed > 1 OR received_ms = last_received_ms AND printed = 1"),
+             QStringList({QString::number(records.size())}));
+}
+
+// Two programs (the controller and startclock) store the same print at the same moment: one
+// record, printed twice.
+void TestJournal::reprintsFromTwoWritersAtOnce() {
+    const QString path = m_dir.filePath(QStringLiteral("two-writers.sqlite"));
+    {
+        Journal made;
+        QVERIFY(made.open(path));
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    constexpr int Starts = 40;
+    auto store = [&] {
+        Journal journal;
+        if (!journal.open(path))
+            return;
+        for (int n = 1; n <= Starts; ++n)
+            journal.addStart(ms + n,
+                             {n, QStringLiteral("10:00:%1.00").arg(n, 2, 10, QChar('0')), {}, {}});
+    };
+    std::unique_ptr<QThread> one(QThread::create(store));
+    std::unique_ptr<QThread> two(QThread::create(store));
+    one->start();
+    two->start();
+    QVERIFY(one->wait(20000) && two->wait(20000));
+    const Reader reader(path);
+    QCOMPARE(reader.rows("SELECT count(*), min(printed), max(printed) FROM starts"),
+             QStringList({QStringLiteral("%1|2|2").arg(Starts)}));
+}
+
+// A journal of the first form (no version, reprints stored as new records) is brought up to
+// this one in place: every row of the traffic kept, reprints merged, the version marked.
+void TestJournal::upgradeFromFirstForm() {
+    const QString path = m_dir.filePath(QStringLiteral("first-form.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "first");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *statement : {
+                 "PRAGMA journal_mode=WAL",
+                 "CREATE TABLE frames(id INTEGER PRIMARY KEY, written_ms INTEGER NOT NULL, "
+                 "command TEXT NOT NULL, frame BLOB NOT NULL, answer TEXT NOT NULL DEFAULT "
+                 "'none', answer_after_ms INTEGER)",
+                 "CREATE TABLE chunks(id INTEGER PRIMARY KEY, received_ms INTEGER NOT NULL, "
+                 "bytes BLOB NOT NULL)",
+                 "CREATE TABLE port_events(id INTEGER PRIMARY KEY, at_ms INTEGER NOT NULL, "
+                 "event TEXT NOT NULL, com INTEGER, device TEXT, error INTEGER)",
+                 "CREATE TABLE starts(id INTEGER PRIMARY KEY, received_ms INTEGER NOT NULL, "
+                 "start_number INTEGER NOT NULL, clock_time TEXT NOT NULL, ideal_time TEXT, "
+                 "difference TEXT)",
+                 "INSERT INTO frames VALUES(1, 1000, 'US', x'025553A803', 'ACK', 4)",
+                 "INSERT INTO frames VALUES(2, 9000, 'US', x'025553A803', 'ACK', 5)",
+                 "INSERT INTO chunks VALUES(1, 1010, x'0653544152')",
+                 "INSERT INTO port_events VALUES(1, 900, 'opened', 1, '/dev/ttyUSB0', NULL)",
+                 "INSERT INTO starts VALUES(1, 1100, 1, '10:00:00.00', NULL, '+0.1')",
+                 "INSERT INTO starts VALUES(2, 1200, 2, '10:00:30.00', NULL, NULL)",
+                 "INSERT INTO starts VALUES(3, 9100, 1, '10:00:00.00', NULL, '+0.2')",
+                 "INSERT INTO starts VALUES(4, 9200, 2, '10:00:30.00', NULL, NULL)",
+                 "INSERT INTO starts VALUES(5, 9300, 3, '10:01:00.00', NULL, NULL)",
+                 // A restart of athlete 1 more than a day later: a start of its own.
+                 "INSERT INTO starts VALUES(6, 90000000, 1, '10:00:00.00', NULL, NULL)",
+             })
+            QVERIFY2(q.exec(QLatin1String(statement)), statement);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("first");
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+    }
+    const Reader reader(path);
+    QCOMPARE(reader.rows("PRAGMA user_version"), QStringList({"1"}));
+    QCOMPARE(reader.rows("PRAGMA application_id"), QStringList({QString::number(0x53434C4A)}));
+    QCOMPARE(reader.rows("SELECT count(*) FROM frames"), QStringList({"2"}));
+    QCOMPARE(reader.rows("SELECT count(*) FROM chunks"), QStringList({"1"}));
+    QCOMPARE(reader.rows("SELECT count(*) FROM port_events"), QStringList({"1"}));
+    QCOMPARE(reader.rows("SELECT id, received_ms, start_number, difference, printed, "
+                         "last_received_ms FROM starts ORDER BY id"),
+             QStringList({"1|1100|1|+0.2|2|9100", "2|1200|2||2|9200", "5|9300|3||1|9300",
+                          "6|90000000|1||1|90000000"}));
+}
+
+// A journal of a newer version of the program is read, never written.
+void TestJournal::newerVersionReadOnly() {
+    const QString path = m_dir.filePath(QStringLiteral("newer.sqlite"));
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {4, "10:00:04.00", {}, {}});
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "newer");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("PRAGMA user_version=9"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    Journal journal;
+    QVERIFY(!journal.open(path));
+    QVERIFY(!journal.isOpen());
+    QVERIFY(journal.isReadable());
+    QVERIFY2(journal.problem().contains(QStringLiteral("newer version")),
+             qPrintable(journal.problem()));
+    QCOMPARE(journal.starts().size(), 1);
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {5, "10:00:05.00", {}, {}});
+    journal.flush();
+    QCOMPARE(journal.starts().size(), 1);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("newer.sqlite*")}, QDir::Files),
+             QStringList({QStringLiteral("newer.sqlite")}));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -155,7 +155,9 @@ void TestJournalProcess::badJournal_data() {
     QTest::addColumn<bool>("movedAside");
     QTest::newRow("folder_cannot_be_made") << "folder_is_a_file" << false;
     QTest::newRow("read_only_folder") << "read_only_folder" << false;
-    QTest::newRow("text_file") << "text_file" << true;
+    // A file that is not a journal is never changed, renamed or written.
+    QTest::newRow("text_file") << "text_file" << false;
+    QTest::newRow("foreign_database") << "foreign_database" << false;
     QTest::newRow("corrupt_database") << "corrupt_database" << true;
     QTest::newRow("locked_by_another_connection") << "locked" << false;
 }
@@ -181,6 +183,8 @@ void TestJournalProcess::badJournal() {
                        "NULL, start_number INTEGER NOT NULL, clock_time TEXT NOT NULL, "
                        "ideal_time TEXT, difference TEXT)"));
         QVERIFY(q.exec("INSERT INTO starts VALUES(1, 0, 7, '10:00:00.1', NULL, NULL)"));
+        // Marked as a journal in the file's header, which survives the damage below.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA application_id=%1").arg(0x53434C4A)));
         q.finish();
         db.close();
     };
@@ -197,6 +201,21 @@ void TestJournalProcess::badJournal() {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
+    } else if (kind == QLatin1String("foreign_database")) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "foreign");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT)"));
+            QVERIFY(q.exec("INSERT INTO notes VALUES(1, 'not a journal')"));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("foreign");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
     } else if (kind == QLatin1String("corrupt_database")) {
         writeJournal();
         QFile file(path);
@@ -251,6 +270,14 @@ void TestJournalProcess::badJournal() {
             .entryList({QFileInfo(path).fileName() + ".damaged-*"}, QDir::Files);
     if (!movedAside) {
         QVERIFY2(aside.isEmpty(), qPrintable(aside.join(',')));
+        if (!before.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            const QStringList beside =
+                QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(beside, QStringList({QFileInfo(path).fileName()}));
+        }
         if (kind == QLatin1String("locked"))
             QCOMPARE(Column(path, "SELECT start_number FROM starts"), QStringList({"7"}));
         return;
