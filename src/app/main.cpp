@@ -120,7 +120,8 @@ int main(int argc, char *argv[]) {
     // A termination signal ends the event loop like a normal quit, so the port is released.
     QuitOnTerminationSignals();
     const int exitCode = app.exec();
-    // A send-all still running writes nothing more.
+    // A send-all still running writes nothing more; the port's closing goes into the journal.
     session.stop();
+    session.closePort();
     return exitCode;
 }

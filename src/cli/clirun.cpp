@@ -89,6 +89,7 @@ void CliRun::interrupt() {
     if (m_finished)
         return;
     PrintLine(stderr, QStringLiteral("startclock: interrupted"));
+    m_interrupted = true;
     // Ends a running sequence at once, and with it the writing.
     m_session.stop();
     finish();
@@ -146,10 +147,18 @@ void CliRun::printReceivedLines(bool includingUnfinished) {
     qsizetype end;
     while ((end = m_received.indexOf(QLatin1Char('\n'))) >= 0) {
         QString line = m_received.left(end);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        PrintLine(stdout, line);
         m_received.remove(0, end + 1);
+        // The text has an LF after every CR; the clock's own LF after its CR is that line's
+        // end already.
+        const bool endedByCr = line.endsWith(QLatin1Char('\r'));
+        if (endedByCr)
+            line.chop(1);
+        else if (line.isEmpty() && m_lastEndedByCr) {
+            m_lastEndedByCr = false;
+            continue;
+        }
+        m_lastEndedByCr = endedByCr;
+        PrintLine(stdout, line);
     }
     if (includingUnfinished && !m_received.isEmpty()) {
         PrintLine(stdout, m_received);
@@ -167,8 +176,9 @@ int CliRun::exitCode() const {
         else if (written.answer != CommandAnswer::Ack)
             return CliExit::Unanswered;
     }
-    // A sequence cut short or a run stopped before its first command left commands unwritten.
-    if (m_cutShort || m_written.isEmpty())
+    // A sequence cut short, a run stopped before its first command or one ended by a signal
+    // left commands unwritten or lines unread.
+    if (m_cutShort || m_written.isEmpty() || m_interrupted)
         return CliExit::Unanswered;
     return refused ? CliExit::Refused : CliExit::Acknowledged;
 }

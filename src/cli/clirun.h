@@ -23,7 +23,8 @@ public:
     // Writes the commands; call from the running event loop. A send-all goes on from the event
     // loop after this returns.
     void start();
-    // Nothing more is written; the run ends at once.
+    // Nothing more is written; the run ends at once, as one cut short (a termination signal).
+    // Nothing happens once the run has finished.
     void interrupt();
 
     bool isFinished() const { return m_finished; }
@@ -50,6 +51,8 @@ private:
     bool m_writing = false;
     bool m_portFailed = false;
     bool m_cutShort = false;
+    bool m_interrupted = false;
+    bool m_lastEndedByCr = false; // start-times: the clock's LF after its CR ends no line
     bool m_finished = false;
     QString m_received; // start-times: text not yet printed as a whole line
     QTimer m_silence;

@@ -130,5 +130,7 @@ int main(int argc, char *argv[]) {
     QTimer::singleShot(0, &run, &CliRun::start);
     QCoreApplication::exec();
     run.interrupt();
+    // The port's closing goes into the journal, as the window's does.
+    session.closePort();
     return run.exitCode();
 }

@@ -141,6 +141,12 @@ void ClockSession::disconnectPort() {
     m_link->setReconnectEnabled(false);
 }
 
+void ClockSession::closePort() {
+    disconnectPort();
+    if (isPortOpen())
+        m_link->facility().close();
+}
+
 bool ClockSession::isPortOpen() const {
     return m_link->isPortOpen();
 }

@@ -64,6 +64,8 @@ public:
     bool confirmConnection();
     // DISCONNECT: the monitor off and no wait for a lost device; an open port stays open.
     void disconnectPort();
+    // Closes an open port (portClosed), as the program ends; the monitor and any wait stop.
+    void closePort();
     bool isPortOpen() const;
     bool isMonitorOn() const;
     // A lost port is being waited for.

@@ -232,6 +232,14 @@ void TestStartclock::exitCodes_data() {
                                  << QStringList{"US ACK", "START  1   10:00:00.00",
                                                 "START  2   10:00:30.00"}
                                  << QStringList{"US"} << QString();
+    // Lines ending in CR LF: one line each; an empty line of the clock stays one.
+    ClockScript crlf;
+    crlf.startLines = "START  1   10:00:00.00\r";
+    crlf.startLines += "\nSTART  2   10:00:30.00\r\n\r\n";
+    QTest::newRow("start_times_cr_lf")
+        << QStringList{"--port", "PTY", "start-times", "--wait", "0.5"} << crlf << 0
+        << QStringList{"US ACK", "START  1   10:00:00.00", "START  2   10:00:30.00", ""}
+        << QStringList{"US"} << QString();
     // The clock inside the tool; nothing reaches the test's clock.
     QTest::newRow("simulated_clock") << QStringList{"--simulate", "send", "TG53"} << ClockScript{}
                                      << 0 << QStringList{"TG53 ACK"} << QStringList{} << QString();
@@ -287,7 +295,7 @@ void TestStartclock::sigtermStopsSendAll() {
     QVERIFY(tool.readAllStandardError().contains("interrupted"));
 }
 
-// Listening for start times ends on SIGINT after the lines that came, as a normal run.
+// Listening for start times ends on SIGINT after the lines that came, as a run cut short.
 void TestStartclock::sigintEndsStartTimes() {
     ClockScript script;
     script.startLines = "START  1   10:00:00.00\r";
@@ -306,7 +314,7 @@ void TestStartclock::sigintEndsStartTimes() {
     QVERIFY(tool.waitForFinished(15000));
     QCOMPARE(clock.stop(), Frames({"US"}));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.exitCode(), 2);
     QCOMPARE(tool.readAllStandardOutput(), QByteArray());
 }
 

@@ -288,6 +288,8 @@ void TestJournalProcess::badJournal() {
     QCOMPARE(moved.readAll(), before);
     // A new journal took its place and recorded the run.
     QCOMPARE(Column(path, "SELECT count(*) FROM frames"), QStringList({"8"}));
+    QCOMPARE(Column(path, "SELECT event FROM port_events ORDER BY id"),
+             QStringList({"opened", "closed"}));
 }
 
 QTEST_GUILESS_MAIN(TestJournalProcess)
