@@ -4,18 +4,28 @@
 #include "journal.h"
 
 #include <QDir>
+
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
 enum Column { StartNumber, ClockTime, IdealTime, Difference, ReceivedAt };
 
+// Another program's record shows within this time of its commit.
+constexpr int SettleMs = 100;
+
 // Sorted by the value under SortRole where a column has one (numbers, times received), by its
 // text otherwise.
 constexpr int SortRole = Qt::UserRole;
-constexpr int IdRole = Qt::UserRole + 1;
+
+// The day chosen: a date, or no date for every record.
+const QString AllDays = QStringLiteral("All");
 
 class SortItem : public QTableWidgetItem {
 public:
@@ -44,22 +54,38 @@ QVariant DifferenceValue(const QString &difference) {
     return ok ? QVariant(value) : QVariant();
 }
 
+QDate LocalDay(const JournalStart &start) {
+    return start.receivedUtc.toLocalTime().date();
+}
+
 } // namespace
 
 frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::frmStartList)
-    , m_journal(journal) {
+    , m_journal(journal)
+    , m_watcher(new QFileSystemWatcher(this)) {
     m_ui->setupUi(this);
     m_ui->tblStarts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
     connect(m_ui->cmdExport, &QPushButton::clicked, this, &frmStartList::cmdExportClicked);
+    connect(m_ui->cboDay, &QComboBox::currentIndexChanged, this, [this] { showStarts(m_all); });
+    connect(&m_settle, &QTimer::timeout, this, &frmStartList::reload);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &frmStartList::filesChanged);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &frmStartList::filesChanged);
     if (m_journal) {
-        connect(m_journal, &Journal::startAdded, this, &frmStartList::startAdded);
-        connect(m_journal, &Journal::startChanged, this, &frmStartList::startChanged);
+        // This program's own records come at once; other programs' through the files.
+        connect(m_journal, &Journal::startAdded, this, &frmStartList::reload);
+        connect(m_journal, &Journal::startChanged, this, &frmStartList::reload);
         connect(m_journal, &Journal::failed, this, &frmStartList::showProblem);
     }
     showProblem(journalProblem);
-    load();
+    m_ui->cboDay->addItem(QStringLiteral("Today"), QDate::currentDate());
+    m_ui->cboDay->addItem(AllDays);
+    watchFiles();
+    reload();
+    m_ui->tblStarts->sortItems(ReceivedAt, Qt::AscendingOrder);
 }
 
 frmStartList::~frmStartList() {
@@ -69,7 +95,7 @@ frmStartList::~frmStartList() {
 void frmStartList::showProblem(const QString &problem) {
     if (!problem.isEmpty()) {
         m_ui->lblJournal->setText(QStringLiteral("Journal off or repaired: ") + problem);
-    } else if (m_journal && m_journal->isOpen()) {
+    } else if (m_journal && m_journal->isReadable()) {
         m_ui->lblJournal->setText(QStringLiteral("Journal: ") +
                                   QDir::toNativeSeparators(m_journal->path()));
     } else {
@@ -77,17 +103,98 @@ void frmStartList::showProblem(const QString &problem) {
     }
 }
 
-void frmStartList::load() {
-    if (!m_journal)
+// The journal and its write-ahead log change with every commit, by whichever program; the
+// folder tells when the log comes or goes (or the journal is replaced).
+void frmStartList::watchFiles() {
+    if (!m_journal || !m_journal->isReadable())
         return;
+    const QString path = m_journal->path();
+    QStringList wanted{QFileInfo(path).absolutePath()};
+    for (const QString &file : {path, path + QStringLiteral("-wal")}) {
+        if (QFileInfo::exists(file))
+            wanted.append(file);
+    }
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    for (const QString &entry : std::as_const(wanted)) {
+        if (!watched.contains(entry))
+            m_watcher->addPath(entry);
+    }
+}
+
+void frmStartList::filesChanged() {
+    watchFiles();
+    if (!m_settle.isActive())
+        m_settle.start();
+}
+
+void frmStartList::reload() {
+    m_settle.stop();
+    if (!m_journal || !m_journal->isReadable())
+        return;
+    QString why;
+    const std::optional<QList<JournalStart>> all = m_journal->readList({}, why);
+    if (!all) {
+        m_ui->lblJournal->setText(QStringLiteral("Cannot read the journal: ") + why);
+        return;
+    }
+    m_all = *all;
+    fillDays();
+    showStarts(m_all);
+}
+
+// "Today" first, then every earlier day that has records, newest first, then "All"; the day
+// chosen stays chosen.
+void frmStartList::fillDays() {
+    QList<QDate> days;
+    const QDate today = QDate::currentDate();
+    for (auto it = m_all.crbegin(); it != m_all.crend(); ++it) {
+        const QDate day = LocalDay(*it);
+        if (day != today && !days.contains(day))
+            days.append(day);
+    }
+    std::sort(days.begin(), days.end(), std::greater<QDate>());
+    if (days == m_days && m_ui->cboDay->itemData(0).toDate() == today)
+        return;
+    m_days = days;
+    QComboBox *box = m_ui->cboDay;
+    const QVariant chosen = box->currentData();
+    const bool allChosen = box->currentText() == AllDays;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItem(QStringLiteral("Today"), today);
+    for (const QDate &day : std::as_const(m_days))
+        box->addItem(day.toString(Qt::ISODate), day);
+    box->addItem(AllDays);
+    const int index = allChosen ? box->count() - 1 : box->findData(chosen);
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void frmStartList::showStarts(const QList<JournalStart> &starts) {
+    const QDate day = m_ui->cboDay->currentData().toDate();
+    m_shown.clear();
+    for (const JournalStart &start : starts) {
+        if (!day.isValid() || LocalDay(start) == day)
+            m_shown.append(start);
+    }
     QTableWidget *table = m_ui->tblStarts;
+    QScrollBar *bar = table->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int scrolled = bar->value();
+    const int sortColumn = table->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder sortOrder = table->horizontalHeader()->sortIndicatorOrder();
     table->setSortingEnabled(false);
-    for (const JournalStart &start : m_journal->starts())
+    table->setRowCount(0);
+    for (const JournalStart &start : std::as_const(m_shown))
         addRow(start);
-    // Oldest first: received order is id order.
     table->setSortingEnabled(true);
-    table->sortItems(ReceivedAt, Qt::AscendingOrder);
-    table->scrollToBottom();
+    table->sortItems(sortColumn, sortOrder);
+    // Following new records unless the operator has scrolled away to read older ones.
+    if (atBottom)
+        table->scrollToBottom();
+    else
+        bar->setValue(scrolled);
+    m_ui->lblCount->setText(m_shown.size() == 1 ? QStringLiteral("1 start")
+                                                : QStringLiteral("%1 starts").arg(m_shown.size()));
 }
 
 void frmStartList::addRow(const JournalStart &start) {
@@ -95,7 +202,6 @@ void frmStartList::addRow(const JournalStart &start) {
     const int row = table->rowCount();
     table->insertRow(row);
     SortItem *number = Item(QString::number(start.startNumber), start.startNumber);
-    number->setData(IdRole, start.id);
     number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table->setItem(row, StartNumber, number);
     table->setItem(row, ClockTime, Item(start.clockTime));
@@ -107,37 +213,13 @@ void frmStartList::addRow(const JournalStart &start) {
              start.id));
 }
 
-void frmStartList::startAdded(const JournalStart &start) {
-    QTableWidget *table = m_ui->tblStarts;
-    QScrollBar *bar = table->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
-    table->setSortingEnabled(false);
-    addRow(start);
-    table->setSortingEnabled(true);
-    // Following new records unless the operator has scrolled away to read older ones.
-    if (atBottom)
-        table->scrollToBottom();
-}
-
-void frmStartList::startChanged(const JournalStart &start) {
-    QTableWidget *table = m_ui->tblStarts;
-    for (int row = table->rowCount() - 1; row >= 0; --row) {
-        if (table->item(row, StartNumber)->data(IdRole).toLongLong() != start.id)
-            continue;
-        QTableWidgetItem *difference = table->item(row, Difference);
-        difference->setText(start.difference);
-        difference->setData(SortRole, DifferenceValue(start.difference));
-        return;
-    }
-}
-
 bool frmStartList::exportCsv(const QString &fileName) {
     if (!m_journal)
         return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(StartRecordsCsv(m_journal->starts()));
+    file.write(StartRecordsCsv(m_shown));
     return file.commit();
 }
 
@@ -147,6 +229,11 @@ void frmStartList::cmdExportClicked() {
         QStringLiteral("CSV files (*.csv)"));
     if (fileName.isEmpty())
         return;
-    if (!exportCsv(fileName))
-        m_ui->lblJournal->setText(QStringLiteral("Cannot write %1").arg(fileName));
+    const QString where = QDir::toNativeSeparators(fileName);
+    if (!exportCsv(fileName)) {
+        m_ui->lblJournal->setText(QStringLiteral("Cannot write %1").arg(where));
+        return;
+    }
+    m_ui->lblJournal->setText(
+        QStringLiteral("Exported %1 to %2 (times in UTC)").arg(m_ui->lblCount->text(), where));
 }

@@ -2,18 +2,24 @@
 
 #include "startrecordscsv.h"
 
+#include <QDate>
+#include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class Journal;
+class QFileSystemWatcher;
 
 namespace Ui {
 class frmStartList;
 }
 
-// The start records of the journal, newest at the bottom, following new ones as they are
-// committed. Sortable by any column; "Export CSV ..." writes what the journal holds. Without a
-// journal the table stays empty and the heading says why.
+// The start records of the journal for one day (today at first, any earlier day, or all), in
+// the order received, newest at the bottom, with their number. It follows the journal as any
+// program writes to it: the journal's files are watched, so waiting costs nothing. Sortable by
+// any column; "Export CSV ..." writes what the list shows. Without a journal the table stays
+// empty and the heading says why.
 class frmStartList : public QWidget {
     Q_OBJECT
 
@@ -21,17 +27,27 @@ public:
     frmStartList(Journal *journal, const QString &journalProblem, QWidget *parent = nullptr);
     ~frmStartList() override;
 
-    // Writes the CSV of every start record to the file; false when it cannot be written.
+    // Writes the CSV of the records shown to the file; false when it cannot be written.
     bool exportCsv(const QString &fileName);
+    // The records shown, in the order received.
+    const QList<JournalStart> &shown() const { return m_shown; }
 
 private:
-    void load();
+    void watchFiles();
+    void filesChanged();
+    void reload();
+    void fillDays();
+    void showStarts(const QList<JournalStart> &starts);
     void addRow(const JournalStart &start);
-    void startAdded(const JournalStart &start);
-    void startChanged(const JournalStart &start);
     void showProblem(const QString &problem);
     void cmdExportClicked();
 
     Ui::frmStartList *m_ui;
     QPointer<Journal> m_journal;
+    QFileSystemWatcher *m_watcher;
+    // Gathers a burst of changes (a commit touches the log and its index) into one reading.
+    QTimer m_settle;
+    QList<JournalStart> m_all;
+    QList<JournalStart> m_shown;
+    QList<QDate> m_days; // the local days that have records, newest first
 };
