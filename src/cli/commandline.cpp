@@ -38,7 +38,8 @@ constexpr CommandInfo Commands[] = {
     {CliCommand::Send, "send", "TEXT", "The command text, e.g. DR15.",
      "Send one command text of the catalogue."},
     {CliCommand::Starts, "starts", nullptr, nullptr,
-     "Print the start records of the race journal as CSV; no port is opened."},
+     "Print the start records of the race journal as CSV (or JSON lines), and with --follow "
+     "each new one as any program stores it; no port is opened, nothing is written."},
 };
 
 const CommandInfo *FindCommand(const QString &name) {
@@ -97,6 +98,14 @@ struct Options {
         QStringLiteral("Only starts received from then on: a date (local midnight) or a date "
                        "and time in ISO 8601, e.g. 2024-05-01 or 2024-05-01T09:30:00Z."),
         QStringLiteral("ISO-DATE")};
+    QCommandLineOption follow{
+        QStringLiteral("follow"),
+        QStringLiteral("After the stored records, print each new one as it is committed, until "
+                       "SIGINT or SIGTERM.")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("csv (the default: a header, then a line per "
+                                             "record) or jsonl (a JSON object per line)."),
+                              QStringLiteral("FORMAT")};
     QCommandLineOption wait{QStringLiteral("wait"),
                             QStringLiteral("Stop once the clock has sent nothing for SECONDS "
                                            "(more than 0, at most 600; default 2)."),
@@ -106,8 +115,8 @@ struct Options {
         return {red, yellow, green, countdown, singleBeep, continuousBeep, gps, precision};
     }
     QList<QCommandLineOption> all() const {
-        return QList<QCommandLineOption>{help,    version, port,    com,       simulate,
-                                         verbose, wait,    journal, noJournal, since} +
+        return QList<QCommandLineOption>{help, version, port,      com,   simulate, verbose,
+                                         wait, journal, noJournal, since, follow,   format} +
                sendAll();
     }
 };
@@ -438,7 +447,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
         if (info->command == CliCommand::StartTimes)
             parser.addOption(options.wait);
         if (info->command == CliCommand::Starts)
-            parser.addOption(options.since);
+            parser.addOptions({options.since, options.follow, options.format});
     }
 
     if (!parser.parse(arguments))
@@ -495,6 +504,14 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
                                    "YYYY-MM-DDTHH:MM[:SS[.fff]] (T or a space) with an optional "
                                    "Z or +HH:MM")));
             request.sinceUtc = since->toUTC();
+        }
+        request.follow = parser.isSet(options.follow);
+        if (parser.isSet(options.format)) {
+            const QString format = parser.value(options.format);
+            if (format != QLatin1String("csv") && format != QLatin1String("jsonl"))
+                return Refuse(NotAllowed(QStringLiteral("--format"), format,
+                                         QStringLiteral("csv or jsonl")));
+            request.jsonLines = format == QLatin1String("jsonl");
         }
         ParsedCommandLine parsed;
         parsed.outcome = ParsedCommandLine::Outcome::Run;

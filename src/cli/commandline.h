@@ -41,7 +41,9 @@ struct CliRequest {
     int silenceMs = 2000; // start-times: how long a quiet clock is waited for
     QString journalPath;  // empty: the default place
     bool noJournal = false;
-    QDateTime sinceUtc; // starts: records from then on; invalid: all
+    QDateTime sinceUtc;     // starts: records from then on; invalid: all
+    bool follow = false;    // starts: then each new record as it is committed
+    bool jsonLines = false; // starts: one JSON object per record instead of CSV
 };
 
 struct ParsedCommandLine {

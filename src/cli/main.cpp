@@ -8,6 +8,7 @@
 #include "journalrecorder.h"
 #include "serialerror.h"
 #include "startclockversion.h"
+#include "startsfeed.h"
 #include "terminationsignals.h"
 #ifdef STARTCLOCK_HAVE_SIMULATOR
 #include "simulatedclock.h"
@@ -68,14 +69,18 @@ int main(int argc, char *argv[]) {
     const QString journalPath =
         request.journalPath.isEmpty() ? Journal::defaultPath() : request.journalPath;
     if (request.command == CliCommand::Starts) {
-        // Only reads: nothing is created, changed or moved, whatever is at the path.
-        QString why;
-        const std::optional<QList<JournalStart>> starts =
-            Journal::readStarts(journalPath, request.sinceUtc, why);
-        if (!starts)
-            return Fail(CliExit::PortFailed, QStringLiteral("journal: ") + why);
-        const QByteArray csv = StartRecordsCsv(*starts);
-        std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+        // Only reads: nothing is created, changed or moved, whatever is at the path. A reader
+        // that goes away (`| head -1`) ends the feed quietly.
+        IgnoreBrokenPipe();
+        StartsFeed feed(journalPath, request.sinceUtc, request.jsonLines);
+        if (const int exitCode = feed.printStored(); exitCode != 0 || !request.follow)
+            return exitCode;
+        QObject::connect(&feed, &StartsFeed::outputClosed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        // SIGINT and SIGTERM end the feed as a normal end.
+        QuitOnTerminationSignals();
+        feed.follow();
+        QCoreApplication::exec();
         return 0;
     }
     // The journal never stops a run: without it the clock is driven all the same.

@@ -47,8 +47,14 @@ void QuitOnTerminationSignals() {
         ::sigaction(signal, &action, nullptr);
 }
 
+void IgnoreBrokenPipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 #else
 
 void QuitOnTerminationSignals() {}
+
+void IgnoreBrokenPipe() {}
 
 #endif

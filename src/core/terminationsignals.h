@@ -5,3 +5,7 @@
 // spot. Call once, after the application object exists. Does nothing where there are no POSIX
 // signals.
 void QuitOnTerminationSignals();
+
+// A write to a pipe whose reader has gone fails (EPIPE) instead of ending the process, so the
+// program can end in its own way. Does nothing where there are no POSIX signals.
+void IgnoreBrokenPipe();

@@ -1,5 +1,8 @@
 #include "startrecordscsv.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 QByteArray Field(const QString &value) {
     QByteArray bytes = value.toUtf8();
@@ -7,14 +10,37 @@ QByteArray Field(const QString &value) {
         bytes = '"' + bytes.replace("\"", "\"\"") + '"';
     return bytes;
 }
+
+QString ReceivedText(const JournalStart &start) {
+    return start.receivedUtc.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QJsonValue Text(const QString &value) {
+    return value.isEmpty() ? QJsonValue() : QJsonValue(value);
+}
 } // namespace
 
+QByteArray StartRecordsCsvHeader() {
+    return QByteArrayLiteral("received_utc,start_number,clock_time,ideal_time,difference\r\n");
+}
+
+QByteArray StartRecordCsvLine(const JournalStart &s) {
+    return Field(ReceivedText(s)) + ',' + QByteArray::number(s.startNumber) + ',' +
+           Field(s.clockTime) + ',' + Field(s.idealTime) + ',' + Field(s.difference) + "\r\n";
+}
+
 QByteArray StartRecordsCsv(const QList<JournalStart> &starts) {
-    QByteArray csv("received_utc,start_number,clock_time,ideal_time,difference\r\n");
-    for (const JournalStart &s : starts) {
-        csv += Field(s.receivedUtc.toUTC().toString(Qt::ISODateWithMs)) + ',' +
-               QByteArray::number(s.startNumber) + ',' + Field(s.clockTime) + ',' +
-               Field(s.idealTime) + ',' + Field(s.difference) + "\r\n";
-    }
+    QByteArray csv = StartRecordsCsvHeader();
+    for (const JournalStart &s : starts)
+        csv += StartRecordCsvLine(s);
     return csv;
+}
+
+QByteArray StartRecordJsonLine(const JournalStart &s) {
+    const QJsonObject record{{QStringLiteral("received_utc"), ReceivedText(s)},
+                             {QStringLiteral("start_number"), s.startNumber},
+                             {QStringLiteral("clock_time"), Text(s.clockTime)},
+                             {QStringLiteral("ideal_time"), Text(s.idealTime)},
+                             {QStringLiteral("difference"), Text(s.difference)}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }

@@ -22,3 +22,9 @@ struct JournalStart {
 // a comma or a line end, empty fields where a value is absent. Times received are ISO 8601 UTC
 // to the millisecond.
 QByteArray StartRecordsCsv(const QList<JournalStart> &starts);
+// The header line and one record's line of that CSV, each with its CR LF.
+QByteArray StartRecordsCsvHeader();
+QByteArray StartRecordCsvLine(const JournalStart &start);
+// One record as a JSON object on one line (LF at its end), with the CSV's field names:
+// start_number a number, the others strings, null where a value is absent.
+QByteArray StartRecordJsonLine(const JournalStart &start);

@@ -30,6 +30,9 @@ private slots:
     void comOpensBoundDevice();
     void startsOnlyReads_data();
     void startsOnlyReads();
+    void followFeed_data();
+    void followFeed();
+    void followEndsWhenReaderGoes();
 };
 
 namespace {
@@ -431,6 +434,76 @@ void TestStartclock::startsOnlyReads() {
         QCOMPARE(file.readAll(), before);
     else
         QVERIFY(before.isEmpty());
+}
+
+void TestStartclock::followFeed_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("expected"); // what each line holds, in order
+    QTest::newRow("csv") << "csv"
+                         << QStringList{"received_utc,start_number", ",1,10:00:01.00,,",
+                                        ",2,10:00:02.00,,", ",3,10:00:03.00,10:00:03.50,"};
+    QTest::newRow("jsonl") << "jsonl"
+                           << QStringList{"\"clock_time\":\"10:00:01.00\"",
+                                          "\"clock_time\":\"10:00:02.00\"",
+                                          "\"ideal_time\":\"10:00:03.50\""};
+}
+
+// `starts --follow`: the stored records, then each record another program commits, in order
+// and once (a reprint is no new record), until SIGINT, which ends it as a normal end.
+void TestStartclock::followFeed() {
+    QFETCH(QString, format);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", {}, {}});
+    QProcess tool;
+    StartTool(tool, {"--journal", path, "starts", "--follow", "--format", format});
+    QVERIFY(tool.waitForStarted());
+    QByteArray output;
+    const int stored = format == QLatin1String("csv") ? 2 : 1;
+    while (Lines(output).size() < stored && tool.waitForReadyRead(10000))
+        output += tool.readAllStandardOutput();
+
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {2, "10:00:02.00", {}, {}});
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", {}, {}}); // again
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {3, "10:00:03.00", "10:00:03.50", {}});
+    while (Lines(output).size() < expected.size() && tool.waitForReadyRead(5000))
+        output += tool.readAllStandardOutput();
+    QTest::qWait(300); // nothing more comes
+    output += tool.readAllStandardOutput();
+    const QStringList lines = Lines(output);
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines.at(i).contains(expected.at(i)), qPrintable(lines.at(i)));
+
+    ::kill(static_cast<pid_t>(tool.processId()), SIGINT);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.readAllStandardError(), QByteArray());
+}
+
+// As `startclock starts --follow | head -1`: once the reader has gone, the next record ends
+// the feed quietly, with 0.
+void TestStartclock::followEndsWhenReaderGoes() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    QProcess pipeline;
+    pipeline.start(QStringLiteral("bash"),
+                   {"-c", QStringLiteral("'%1' --journal '%2' starts --follow | head -1; "
+                                         "echo \"exit ${PIPESTATUS[0]}\" >&2")
+                              .arg(QStringLiteral(STARTCLOCK_PATH), path)});
+    QVERIFY(pipeline.waitForReadyRead(10000)); // the header, and head is gone
+    QTest::qWait(100);
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", {}, {}});
+    QVERIFY(pipeline.waitForFinished(10000));
+    QCOMPARE(pipeline.readAllStandardOutput(),
+             QByteArray("received_utc,start_number,clock_time,ideal_time,difference\r\n"));
+    QCOMPARE(pipeline.readAllStandardError(), QByteArray("exit 0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)

@@ -1,0 +1,132 @@
+#include "startsfeed.h"
+
+#include "journal.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <algorithm>
+
+namespace {
+// A commit touches the log, its index and the folder: one reading for the burst. A record
+// shows within this time of its commit.
+constexpr int SettleMs = 50;
+} // namespace
+
+StartsFeed::StartsFeed(const QString &path, const QDateTime &sinceUtc, bool jsonLines,
+                       std::FILE *out, QObject *parent)
+    : QObject(parent)
+    , m_path(path)
+    , m_sinceUtc(sinceUtc)
+    , m_jsonLines(jsonLines)
+    , m_out(out)
+    , m_watcher(new QFileSystemWatcher(this)) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &StartsFeed::readNew);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &StartsFeed::filesChanged);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &StartsFeed::filesChanged);
+}
+
+int StartsFeed::printStored() {
+    QString why;
+    const std::optional<QList<JournalStart>> starts = Journal::readStarts(m_path, m_sinceUtc, why);
+    if (!starts) {
+        tell(QStringLiteral("journal: ") + why);
+        return 3;
+    }
+    m_born = QFileInfo(m_path).fileTime(QFileDevice::FileBirthTime);
+    if (!m_jsonLines && !write(StartRecordsCsvHeader()))
+        return 0;
+    print(*starts);
+    return 0;
+}
+
+void StartsFeed::follow() {
+    if (m_closed) {
+        emit outputClosed();
+        return;
+    }
+    watchFiles();
+    // Anything committed between the first reading and the watch.
+    readNew();
+}
+
+bool StartsFeed::print(const QList<JournalStart> &starts) {
+    for (const JournalStart &start : starts) {
+        if (start.id <= m_lastId)
+            continue;
+        m_lastId = start.id;
+        if (!write(m_jsonLines ? StartRecordJsonLine(start) : StartRecordCsvLine(start)))
+            return false;
+    }
+    return true;
+}
+
+// Each record goes out at once, whole: a timing program reading the pipe sees it as it comes.
+bool StartsFeed::write(const QByteArray &bytes) {
+    if (m_closed)
+        return false;
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), m_out) !=
+            static_cast<size_t>(bytes.size()) ||
+        std::fflush(m_out) != 0) {
+        m_closed = true;
+        emit outputClosed();
+        return false;
+    }
+    return true;
+}
+
+// The folder tells when the journal or its log comes, goes or is replaced; the files, when
+// a commit lands.
+void StartsFeed::watchFiles() {
+    QStringList wanted{QFileInfo(m_path).absolutePath()};
+    for (const QString &file : {m_path, m_path + QStringLiteral("-wal")}) {
+        if (QFileInfo::exists(file))
+            wanted.append(file);
+    }
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    for (const QString &entry : std::as_const(wanted)) {
+        if (!watched.contains(entry))
+            m_watcher->addPath(entry);
+    }
+}
+
+void StartsFeed::filesChanged() {
+    watchFiles();
+    if (!m_settle.isActive())
+        m_settle.start();
+}
+
+void StartsFeed::readNew() {
+    QString why;
+    const std::optional<QList<JournalStart>> starts = Journal::readStarts(m_path, m_sinceUtc, why);
+    if (!starts) {
+        if (m_reading)
+            tell(QStringLiteral("journal: %1; waiting for it").arg(why));
+        m_reading = false;
+        return;
+    }
+    qint64 newest = 0;
+    for (const JournalStart &start : *starts)
+        newest = std::max(newest, start.id);
+    // Another file at the path, or fewer records than already printed: another journal is
+    // there now (the old one replaced or moved aside). Its records are new to this feed.
+    const QDateTime born = QFileInfo(m_path).fileTime(QFileDevice::FileBirthTime);
+    const bool otherFile = born.isValid() && m_born.isValid() && born != m_born;
+    m_born = born;
+    const bool replaced = otherFile || newest < m_lastId;
+    if (replaced)
+        m_lastId = 0;
+    if (!m_reading || replaced)
+        tell(QStringLiteral("journal: following %1 again%2")
+                 .arg(m_path,
+                      replaced ? QStringLiteral(" (another journal is there now)") : QString()));
+    m_reading = true;
+    print(*starts);
+}
+
+void StartsFeed::tell(const QString &message) {
+    std::fprintf(stderr, "startclock: %s\n", qPrintable(message));
+    std::fflush(stderr);
+}
