@@ -1,6 +1,7 @@
 #include "clirun.h"
 
 #include "clocksession.h"
+#include "startline.h"
 
 #include <cstdio>
 
@@ -140,6 +141,11 @@ void CliRun::finish() {
         PrintLine(stdout, m_written.constLast().command + QStringLiteral(" none"));
     }
     printReceivedLines(true);
+    // The last start lines go out once their records are on the disk.
+    if (!m_awaitingCommit.isEmpty() && m_gate.wait)
+        m_gate.wait();
+    m_awaitingCommit.clear();
+    printReadyLines();
     emit finished();
 }
 
@@ -151,18 +157,43 @@ void CliRun::printReceivedLines(bool includingUnfinished) {
         // The text has an LF after every CR; the clock's own LF after its CR is that line's
         // end already.
         const bool endedByCr = line.endsWith(QLatin1Char('\r'));
-        if (endedByCr)
+        if (endedByCr) {
             line.chop(1);
-        else if (line.isEmpty() && m_lastEndedByCr) {
+        } else if (line.isEmpty() && m_lastEndedByCr) {
             m_lastEndedByCr = false;
             continue;
         }
         m_lastEndedByCr = endedByCr;
-        PrintLine(stdout, line);
+        queueLine(line);
     }
     if (includingUnfinished && !m_received.isEmpty()) {
-        PrintLine(stdout, m_received);
+        queueLine(m_received);
         m_received.clear();
+    }
+    printReadyLines();
+}
+
+void CliRun::queueLine(const QString &line) {
+    m_lines.append(line);
+    ++m_linesQueued;
+    if (!m_gate.after || ReadPrinterLine(line.toLatin1()).kind != PrinterLine::Kind::Start)
+        return;
+    // Its record was handed to the journal before this text came: once everything so far is
+    // committed, it is.
+    m_awaitingCommit.append(m_linesQueued - 1);
+    m_gate.after([this] {
+        if (!m_awaitingCommit.isEmpty())
+            m_awaitingCommit.removeFirst();
+        printReadyLines();
+    });
+}
+
+void CliRun::printReadyLines() {
+    const qsizetype limit =
+        m_awaitingCommit.isEmpty() ? m_linesQueued : m_awaitingCommit.constFirst();
+    while (m_linesPrinted < limit && !m_lines.isEmpty()) {
+        PrintLine(stdout, m_lines.takeFirst());
+        ++m_linesPrinted;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class ClockSession;
 
 // One run of the tool over a session whose port is open: writes the request's commands and
@@ -27,6 +29,14 @@ public:
     // Nothing happens once the run has finished.
     void interrupt();
 
+    // start-times with a journal: a start line is printed only once the journal has its record
+    // on the disk. `after` calls back once everything so far is committed; `wait` returns then.
+    struct CommitGate {
+        std::function<void(std::function<void()>)> after;
+        std::function<void()> wait;
+    };
+    void setCommitGate(const CommitGate &gate) { m_gate = gate; }
+
     bool isFinished() const { return m_finished; }
     // One of CliExit, from what happened so far.
     int exitCode() const;
@@ -42,6 +52,8 @@ private:
     void writingDone();
     void finish();
     void printReceivedLines(bool includingUnfinished);
+    void queueLine(const QString &line);
+    void printReadyLines();
 
     ClockSession &m_session;
     CliRequest m_request;
@@ -54,6 +66,13 @@ private:
     bool m_interrupted = false;
     bool m_lastEndedByCr = false; // start-times: the clock's LF after its CR ends no line
     bool m_finished = false;
-    QString m_received; // start-times: text not yet printed as a whole line
+    QString m_received;  // start-times: text not yet printed as a whole line
+    QStringList m_lines; // start-times: whole lines not yet printed
+    // The lines counted from the first (m_linesPrinted printed so far); for each start line
+    // whose record is not yet known to be on the disk, the count of the lines before it.
+    qsizetype m_linesQueued = 0;
+    qsizetype m_linesPrinted = 0;
+    QList<qsizetype> m_awaitingCommit;
+    CommitGate m_gate;
     QTimer m_silence;
 };

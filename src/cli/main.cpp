@@ -129,6 +129,13 @@ int main(int argc, char *argv[]) {
     session.parameters() = request.parameters;
 
     CliRun run(session, request);
+    if (journal.isOpen()) {
+        run.setCommitGate(
+            {[&journal, &run](std::function<void()> done) { journal.afterCommitted(&run, done); },
+             [&journal] {
+                 journal.flush();
+             }});
+    }
     QObject::connect(&run, &CliRun::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // SIGINT and SIGTERM quit the event loop; a run not finished by then is interrupted.
     QuitOnTerminationSignals();

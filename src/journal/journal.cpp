@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariant>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -81,11 +84,11 @@ struct Journal::Pending {
     Kind kind = Kind::Chunk;
     qint64 ms = 0;
     QByteArray bytes;
-    QString text;   // command, port event, clock time, difference
-    QString note;   // answer, port device, ideal time
-    int number = 0; // Com number, start number, answer time
-    QVariant error; // port loss error number
-    qint64 row = 0; // the frame an answer belongs to
+    QString text;    // command, port event, clock time, difference
+    QString note;    // answer, port device, ideal time
+    int number = 0;  // Com number, start number, answer time
+    QVariant error;  // port loss error number
+    quint64 key = 0; // the caller's key of a frame, and of the frame an answer belongs to
 };
 
 struct Journal::Statements {
@@ -243,30 +246,42 @@ QString Journal::defaultPath() {
 }
 
 Journal::Journal(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_thread(new QThread)
+    , m_writer(new QObject) {
     static std::atomic<int> connections{0};
     m_connection = QStringLiteral("journal-%1").arg(++connections);
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(BatchMs);
-    connect(&m_batchTimer, &QTimer::timeout, this, &Journal::flush);
+    connect(&m_batchTimer, &QTimer::timeout, this, [this] { commitBatch(false); });
+    m_thread->setObjectName(QStringLiteral("JournalWriter"));
+    m_writer->moveToThread(m_thread.get());
+    m_thread->start();
 }
 
 Journal::~Journal() {
     flush();
-    closeDatabase();
+    inWriter([this] { closeDatabase(); });
+    m_thread->quit();
+    m_thread->wait();
+    delete m_writer;
+}
+
+void Journal::inWriter(const std::function<void()> &work, bool wait) {
+    QMetaObject::invokeMethod(m_writer, work,
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 bool Journal::isOpen() const {
-    return m_statements != nullptr && !m_readOnly;
+    return m_recording;
 }
 
 bool Journal::isReadable() const {
-    return m_statements != nullptr;
+    return m_readable;
 }
 
 void Journal::closeDatabase() {
     m_statements.reset();
-    m_batchTimer.stop();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -274,7 +289,10 @@ void Journal::closeDatabase() {
 }
 
 bool Journal::open(const QString &path) {
-    closeDatabase();
+    flush();
+    inWriter([this] { closeDatabase(); });
+    m_recording = false;
+    m_readable = false;
     m_path = path;
     m_problem.clear();
     m_readOnly = false;
@@ -286,10 +304,13 @@ bool Journal::open(const QString &path) {
     QString why;
     if (found.kind == JournalFile::Kind::Journal &&
         found.schemaVersion > JournalFile::SchemaVersion) {
-        if (!openReadOnly(path, why)) {
+        bool opened = false;
+        inWriter([&] { opened = openReadOnly(path, why); });
+        if (!opened) {
             m_problem = QStringLiteral("cannot read %1 (%2)").arg(path, why);
             return false;
         }
+        m_readable = true;
         m_problem = QStringLiteral("%1 is of a newer version of the program (schema %2); its "
                                    "start records are shown, nothing is recorded")
                         .arg(path)
@@ -301,8 +322,11 @@ bool Journal::open(const QString &path) {
         m_problem = QStringLiteral("cannot create the folder %1").arg(file.absolutePath());
         return false;
     }
-    switch (tryOpen(path, why)) {
+    Opened opened = Opened::Failed;
+    inWriter([&] { opened = tryOpen(path, why); });
+    switch (opened) {
     case Opened::Ok:
+        m_recording = m_readable = true;
         return true;
     case Opened::Locked:
         m_problem = QStringLiteral("%1 is held by another program (%2)").arg(path, why);
@@ -329,13 +353,15 @@ bool Journal::open(const QString &path) {
             QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
     }
     QString againWhy;
-    if (tryOpen(path, againWhy) != Opened::Ok) {
+    inWriter([&] { opened = tryOpen(path, againWhy); });
+    if (opened != Opened::Ok) {
         m_problem = QStringLiteral("%1 was damaged (%2) and is now %3; no new journal: %4")
                         .arg(path, why, aside, againWhy);
         return false;
     }
     m_problem = QStringLiteral("%1 was damaged (%2) and is now %3; a new journal was started")
                     .arg(path, why, aside);
+    m_recording = m_readable = true;
     return true;
 }
 
@@ -375,7 +401,10 @@ std::optional<QList<JournalStart>> Journal::readStarts(const QString &path,
         return std::nullopt;
     }
     Journal reader;
-    if (!reader.openReadOnly(path, why)) {
+    bool opened = false;
+    reader.inWriter([&] { opened = reader.openReadOnly(path, why); });
+    reader.m_readable = opened;
+    if (!opened) {
         why = QStringLiteral("cannot read %1 (%2)").arg(path, why);
         return std::nullopt;
     }
@@ -485,7 +514,7 @@ void Journal::queue(Pending &&pending, bool now) {
         return;
     m_pending.push_back(std::move(pending));
     if (now || (m_batchTimer.isActive() && m_batchAge.elapsed() >= BatchClosingMs)) {
-        flush();
+        commitBatch(false);
     } else if (!m_batchTimer.isActive()) {
         m_batchTimer.start();
         m_batchAge.start();
@@ -509,9 +538,9 @@ void Journal::addFrame(quint64 key, qint64 ms, const QString &command, const QBy
     row.text = command;
     row.bytes = frame;
     row.number = -1; // no answer yet
+    row.key = key;
     m_frameKey = key;
     m_framePending = static_cast<qsizetype>(m_pending.size());
-    m_frameRowId = -1;
     queue(std::move(row), false);
 }
 
@@ -524,13 +553,12 @@ void Journal::setFrameAnswer(quint64 key, const QString &answer, int answerAfter
         frame.number = answerAfterMs;
         return;
     }
-    if (m_frameRowId < 0)
-        return;
+    // The frame has gone to the writer already, which knows its row.
     Pending update;
     update.kind = Pending::Kind::Answer;
     update.text = answer;
     update.number = answerAfterMs;
-    update.row = m_frameRowId;
+    update.key = key;
     queue(std::move(update), false);
 }
 
@@ -565,8 +593,39 @@ void Journal::setLastStartDifference(const QString &difference) {
 }
 
 void Journal::flush() {
+    commitBatch(true);
+}
+
+void Journal::afterCommitted(QObject *context, const std::function<void()> &done) {
+    if (!isOpen()) {
+        QMetaObject::invokeMethod(context, done, Qt::QueuedConnection);
+        return;
+    }
+    commitBatch(false);
+    // The writer takes its work in order: this runs after every commit asked for so far.
+    QPointer<QObject> guard(context);
+    inWriter(
+        [guard, done] {
+            if (guard)
+                QMetaObject::invokeMethod(guard, done, Qt::QueuedConnection);
+        },
+        false);
+}
+
+// The batch goes to the writer's thread: writing, syncing and folding the log into the file
+// never hold up the thread that reads the line and draws the window.
+void Journal::commitBatch(bool wait) {
     m_batchTimer.stop();
-    if (!isOpen() || m_pending.empty())
+    m_framePending = -1;
+    auto batch = std::make_shared<std::vector<Pending>>();
+    batch->swap(m_pending);
+    if (batch->empty() && !wait)
+        return;
+    inWriter([this, batch] { writeBatch(*batch); }, wait);
+}
+
+void Journal::writeBatch(const std::vector<Pending> &batch) {
+    if (!m_statements || m_readOnly || batch.empty())
         return;
     Statements &s = *m_statements;
     QList<JournalStart> added;
@@ -579,8 +638,7 @@ void Journal::flush() {
     };
     if (!run(s.begin))
         return;
-    for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        const Pending &p = m_pending[i];
+    for (const Pending &p : batch) {
         QSqlQuery *query = nullptr;
         switch (p.kind) {
         case Pending::Kind::Chunk:
@@ -598,9 +656,12 @@ void Journal::flush() {
             query = &s.frame;
             break;
         case Pending::Kind::Answer:
+            // Only the last frame written can still be answered.
+            if (p.key != m_writtenFrameKey || m_writtenFrameRow < 0)
+                continue;
             s.answer.bindValue(0, p.text);
             s.answer.bindValue(1, p.number);
-            s.answer.bindValue(2, p.row);
+            s.answer.bindValue(2, m_writtenFrameRow);
             query = &s.answer;
             break;
         case Pending::Kind::Port:
@@ -662,9 +723,9 @@ void Journal::flush() {
         }
         if (!run(*query))
             return;
-        if (p.kind == Pending::Kind::Frame && static_cast<qsizetype>(i) == m_framePending) {
-            m_frameRowId = query->lastInsertId().toLongLong();
-            m_framePending = -1;
+        if (p.kind == Pending::Kind::Frame) {
+            m_writtenFrameKey = p.key;
+            m_writtenFrameRow = query->lastInsertId().toLongLong();
         } else if (p.kind == Pending::Kind::Start) {
             m_lastStartRowId = query->lastInsertId().toLongLong();
             m_lastStart =
@@ -680,20 +741,25 @@ void Journal::flush() {
     }
     if (!run(s.commit))
         return;
-    m_pending.clear();
-    m_framePending = -1;
-    for (const JournalStart &start : std::as_const(added))
-        emit startAdded(start);
-    for (const JournalStart &start : std::as_const(changed))
-        emit startChanged(start);
+    if (added.isEmpty() && changed.isEmpty())
+        return;
+    // Told on the journal's own thread, once the records are on the disk.
+    QMetaObject::invokeMethod(
+        this,
+        [this, added, changed] {
+            for (const JournalStart &start : added)
+                emit startAdded(start);
+            for (const JournalStart &start : changed)
+                emit startChanged(start);
+        },
+        Qt::QueuedConnection);
 }
 
+// On the writer's thread: the journal stops for this run; the owner's thread is told.
 void Journal::fail(const QString &what, int sqliteCode) {
-    m_pending.clear();
-    m_framePending = -1;
-    m_frameRowId = -1;
+    m_writtenFrameRow = -1;
     closeDatabase();
-    m_problem = QStringLiteral("journal %1 stopped: %2").arg(m_path, what);
+    QString problem = QStringLiteral("journal %1 stopped: %2").arg(m_path, what);
     if (sqliteCode == SqliteCorrupt || sqliteCode == SqliteNotADatabase) {
         const QString aside = AsideName(m_path);
         if (QFile::rename(m_path, aside)) {
@@ -701,10 +767,23 @@ void Journal::fail(const QString &what, int sqliteCode) {
                 if (QFileInfo::exists(m_path + QLatin1String(suffix)))
                     QFile::rename(m_path + QLatin1String(suffix), aside + QLatin1String(suffix));
             }
-            m_problem += QStringLiteral("; the damaged file is now %1").arg(aside);
+            problem += QStringLiteral("; the damaged file is now %1").arg(aside);
         }
     }
-    emit failed(m_problem);
+    QMetaObject::invokeMethod(
+        this,
+        [this, problem] {
+            if (!m_recording)
+                return;
+            m_recording = false;
+            m_readable = false;
+            m_pending.clear();
+            m_framePending = -1;
+            m_batchTimer.stop();
+            m_problem = problem;
+            emit failed(m_problem);
+        },
+        Qt::QueuedConnection);
 }
 
 QList<JournalStart> Journal::starts(const QDateTime &sinceUtc) {
@@ -718,15 +797,23 @@ std::optional<QList<JournalStart>> Journal::readList(const QDateTime &sinceUtc, 
         return std::nullopt;
     }
     flush();
-    QSqlQuery &q = m_statements->list;
-    q.bindValue(0, sinceUtc.isValid() ? sinceUtc.toMSecsSinceEpoch() : Q_INT64_C(0));
-    if (!q.exec()) {
-        why = Reason(q.lastError());
-        return std::nullopt;
-    }
-    QList<JournalStart> list;
-    while (q.next())
-        list.append(StartFrom(q));
-    q.finish();
+    std::optional<QList<JournalStart>> list;
+    inWriter([&] {
+        if (!m_statements) {
+            why = QStringLiteral("the journal is off");
+            return;
+        }
+        QSqlQuery &q = m_statements->list;
+        q.bindValue(0, sinceUtc.isValid() ? sinceUtc.toMSecsSinceEpoch() : Q_INT64_C(0));
+        if (!q.exec()) {
+            why = Reason(q.lastError());
+            return;
+        }
+        QList<JournalStart> read;
+        while (q.next())
+            read.append(StartFrom(q));
+        q.finish();
+        list = std::move(read);
+    });
     return list;
 }

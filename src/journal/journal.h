@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,7 @@
 // problem() says why, and a damaged file is moved aside under a timestamped name (a new
 // journal is then started in its place).
 class QSqlDatabase;
+class QThread;
 
 class Journal : public QObject {
     Q_OBJECT
@@ -65,8 +67,11 @@ public:
     // The difference printed after the last start added; committed at once.
     void setLastStartDifference(const QString &difference);
 
-    // Commits everything still waiting.
+    // Commits everything still waiting, and returns once it is on the disk.
     void flush();
+    // Calls `done` in `context`'s thread once everything added so far is on the disk, without
+    // waiting for it here (at once while nothing is recorded).
+    void afterCommitted(QObject *context, const std::function<void()> &done);
 
     // The start records in the order they were first received, from `sinceUtc` on when valid;
     // empty when they cannot be read.
@@ -87,6 +92,11 @@ private:
     struct Statements;
     enum class Opened { Ok, Locked, Damaged, Failed };
 
+    // Runs on the writer's thread, waiting for it or not.
+    void inWriter(const std::function<void()> &work, bool wait = true);
+    void commitBatch(bool wait);
+    // The writer's side: everything below touches the database, on the writer's thread only.
+    void writeBatch(const std::vector<Pending> &batch);
     Opened tryOpen(const QString &path, QString &why);
     bool openReadOnly(const QString &path, QString &why);
     bool upgradeSchema(QSqlDatabase &db, QString &why);
@@ -96,19 +106,26 @@ private:
 
     QString m_path;
     QString m_problem;
-    QString m_connection;
-    bool m_readOnly = false;
-    std::unique_ptr<Statements> m_statements;
+
+    // The owner's thread: what waits for the next batch, and what is known of the journal.
     std::vector<Pending> m_pending;
     QTimer m_batchTimer;
     QElapsedTimer m_batchAge;
-
-    // The last frame added: its key, and where it is: still waiting in m_pending (its index),
-    // or stored (its row).
+    bool m_recording = false;
+    bool m_readable = false;
+    // The last frame added: its key, and its index in m_pending while it waits there.
     quint64 m_frameKey = 0;
     qsizetype m_framePending = -1;
-    qint64 m_frameRowId = -1;
 
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_writer; // lives on m_thread: what runs there runs in its context
+
+    // The writer's thread.
+    QString m_connection;
+    bool m_readOnly = false;
+    std::unique_ptr<Statements> m_statements;
+    quint64 m_writtenFrameKey = 0;
+    qint64 m_writtenFrameRow = -1;
     qint64 m_lastStartRowId = -1;
     JournalStart m_lastStart;
 };

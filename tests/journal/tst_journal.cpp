@@ -116,6 +116,7 @@ void TestJournal::fileThatCannotGrow() {
     QVERIFY(journal.open(path));
     QSignalSpy failedSpy(&journal, &Journal::failed);
     journal.addStart(QDateTime::currentMSecsSinceEpoch(), {5, "10:00:05.1", {}, {}});
+    journal.flush(); // on the disk before the limit is taken from the log's size
     QVERIFY(failedSpy.isEmpty());
 
     // No file of this process may grow past the journal's present size; a write beyond it
@@ -139,7 +140,7 @@ void TestJournal::fileThatCannotGrow() {
     restoreOnFailure.dismiss();
     restore();
 
-    QCOMPARE(failedSpy.size(), 1);
+    QTRY_COMPARE(failedSpy.size(), 1);
     QVERIFY(!journal.isOpen());
     // Nothing more is tried, or said.
     journal.addStart(QDateTime::currentMSecsSinceEpoch(), {6, "10:00:06.1", {}, {}});
@@ -198,7 +199,7 @@ void TestJournal::reprints() {
             if (!f.at(3).isEmpty())
                 journal.setLastStartDifference(f.at(3));
         }
-        QCOMPARE(addedSpy.size(), records.size());
+        QTRY_COMPARE(addedSpy.size(), records.size());
         QStringList listed;
         for (const JournalStart &start : journal.starts()) {
             listed << QStringLiteral("%1|%2|%3|%4|%5")

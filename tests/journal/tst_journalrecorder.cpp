@@ -3,8 +3,10 @@
 #include "journalrecorder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The mapping of a session's events to rows, on a real SQLite file and without any session or
 // port: the events are made by the test.
@@ -32,6 +34,18 @@ CommandResult Written(quint64 id) {
                          QDateTime::currentMSecsSinceEpoch(),
                          CommandAnswer::Pending,
                          -1};
+}
+
+// Waits up to a second for `done`, serving no events: nothing of this thread's can run.
+template <typename Done> bool WithoutEvents(Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 1000)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 StartRecord Start(int number, const QString &clockTime) {
@@ -110,8 +124,8 @@ void TestJournalRecorder::answers() {
              QStringList({QString::number(frames.size())}));
 }
 
-// No event loop turns between the start and the look from outside: it is committed with the
-// traffic before it; the difference follows on its own, and other traffic by the batch.
+// A start is committed at once, with the traffic before it, without waiting for the batch; the
+// difference follows on its own, and other traffic by the batch.
 void TestJournalRecorder::startCommittedAtOnce() {
     const QString file = path(QStringLiteral("atonce"));
     Journal journal;
@@ -123,20 +137,24 @@ void TestJournalRecorder::startCommittedAtOnce() {
     QCOMPARE(reader.rows("SELECT count(*) FROM starts"), QStringList({"0"}));
     StartRecord start = Start(3, QStringLiteral("10:00:00.1"));
     recorder.startLineReceived(start);
-    QCOMPARE(reader.rows("SELECT start_number, clock_time, ideal_time IS NULL FROM starts"),
-             QStringList({"3|10:00:00.1|1"}));
+    // The writer's thread commits it; this thread's batch timer cannot run meanwhile.
+    QVERIFY(WithoutEvents([&] {
+        return reader.rows("SELECT start_number, clock_time, ideal_time IS NULL FROM starts") ==
+               QStringList({"3|10:00:00.1|1"});
+    }));
     QCOMPARE(reader.allChunks(), QByteArray("START  3   10:00:00.1\r"));
     recorder.chunkReceived("DIFF   - 0.4\r");
     start.lines.difference = QStringLiteral("-0.4");
     recorder.startDifferenceReceived(start);
-    QCOMPARE(reader.rows("SELECT difference FROM starts"), QStringList({"-0.4"}));
+    QVERIFY(WithoutEvents(
+        [&] { return reader.rows("SELECT difference FROM starts") == QStringList({"-0.4"}); }));
     recorder.chunkReceived("NOISE");
     QTRY_COMPARE(reader.allChunks(), QByteArray("START  3   10:00:00.1\rDIFF   - 0.4\rNOISE"));
     // A batch that has waited a while is closed by the next traffic, with no wake-up of its own.
     recorder.chunkReceived("A");
     QTest::qSleep(20);
     recorder.chunkReceived("B");
-    QVERIFY(reader.allChunks().endsWith("NOISEAB"));
+    QVERIFY(WithoutEvents([&] { return reader.allChunks().endsWith("NOISEAB"); }));
 }
 
 // A port opened again after it was lost is a reconnection; any other opening is an opening.
