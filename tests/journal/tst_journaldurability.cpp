@@ -1,0 +1,77 @@
+#include "journal.h"
+#include "syncwatch.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+// A start record is on the disk before anyone sees it: with SQLite's syncs of the write-ahead
+// log counted, the record shows to a second connection, and is announced (startAdded), only
+// after a sync that came after it was added.
+class TestJournalDurability : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void syncedBeforeSeen();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// The number of start records another connection sees now.
+int VisibleStarts(sqlite3 *db) {
+    sqlite3_stmt *statement = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM starts", -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return count;
+}
+
+} // namespace
+
+void TestJournalDurability::initTestCase() {
+    SyncWatch::Install();
+    QVERIFY(m_dir.isValid());
+}
+
+void TestJournalDurability::syncedBeforeSeen() {
+    const QString path = m_dir.filePath(QStringLiteral("durable.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    int before = 0;
+    QList<bool> announcedAfterSync;
+    connect(&journal, &Journal::startAdded, this,
+            [&] { announcedAfterSync << (SyncWatch::g_walSyncs > before); });
+    constexpr int Starts = 20;
+    for (int n = 1; n <= Starts; ++n) {
+        // Other traffic waits for its batch; it may ride with the start, never before it.
+        journal.addChunk(QDateTime::currentMSecsSinceEpoch(), "START");
+        before = SyncWatch::g_walSyncs;
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {n, "10:00:00.00", {}, {}});
+        QElapsedTimer waited;
+        waited.start();
+        int seen = 0;
+        while ((seen = VisibleStarts(other)) < n && waited.elapsed() < 2000)
+            QThread::usleep(50);
+        QCOMPARE(seen, n);
+        QVERIFY2(SyncWatch::g_walSyncs > before, qPrintable(QString::number(n)));
+        QTRY_COMPARE(announcedAfterSync.size(), n);
+    }
+    QCOMPARE(announcedAfterSync, QList<bool>(Starts, true));
+    sqlite3_close(other);
+}
+
+QTEST_GUILESS_MAIN(TestJournalDurability)
+#include "tst_journaldurability.moc"
