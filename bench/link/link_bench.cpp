@@ -24,9 +24,11 @@
 #include "ptyclock.h"
 #include "serialfacility.h"
 #include "sessionprobe.h"
+#include "syncwatch.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -34,9 +36,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -463,33 +467,98 @@ void StartCommit(int rounds) {
         micros.push_back(static_cast<double>(sinceWrite.nsecsElapsed()) / 1000.0);
         loop.quit();
     });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (int n = 1; n <= rounds; ++n) {
         c.clock.write(QStringLiteral("START %1   11:01:01.3").arg(n, 3).toLatin1());
-        QTimer::singleShot(3, &loop, &QEventLoop::quit);
+        giveUp.start(3);
         loop.exec();
         sinceWrite.start();
         c.clock.write("\r");
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        giveUp.start(2000);
         loop.exec();
     }
     double sum = 0;
     for (double m : micros)
         sum += m;
-    std::printf("START line end -> record committed  %d rounds  mean %.3f ms  median %.3f ms"
-                "  90th %.3f ms  missing %d\n",
+    std::printf("START line end -> record synced  %d rounds  mean %.3f ms  median %.3f ms"
+                "  90th %.3f ms  99th %.3f ms  missing %d\n",
                 rounds, sum / static_cast<double>(micros.size()) / 1000.0,
                 Percentile(micros, 0.5) / 1000.0, Percentile(micros, 0.9) / 1000.0,
-                rounds - static_cast<int>(micros.size()));
+                Percentile(micros, 0.99) / 1000.0, rounds - static_cast<int>(micros.size()));
+}
+
+// Context switches of another process so far (voluntary and not), from /proc.
+long ContextSwitches(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    long switches = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.contains("ctxt_switches:"))
+            switches += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return switches;
+}
+
+// `startclock starts --follow` on a journal this process writes: from a start's commit (on the
+// disk) to its line on the feed's standard output, and the feed's wake-ups while nothing comes.
+void Follow(int rounds, int idleSeconds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    Journal journal;
+    if (!journal.open(path)) {
+        std::fprintf(stderr, "no journal: %s\n", qPrintable(journal.problem()));
+        std::exit(1);
+    }
+    QProcess feed;
+    feed.start(QStringLiteral(STARTCLOCK_PATH), {"--journal", path, "starts", "--follow"});
+    if (!feed.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "no feed\n");
+        std::exit(1);
+    }
+    feed.readAllStandardOutput(); // the header
+    QThread::msleep(200);
+    const long before = ContextSwitches(feed.processId());
+    QThread::sleep(static_cast<unsigned long>(idleSeconds));
+    const long after = ContextSwitches(feed.processId());
+    std::vector<double> millis;
+    for (int n = 1; n <= rounds; ++n) {
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {n, "10:00:00.00", {}, {}});
+        journal.flush();
+        QElapsedTimer sinceCommit;
+        sinceCommit.start();
+        QByteArray line;
+        while (!line.contains('\n') && feed.waitForReadyRead(2000))
+            line += feed.readAllStandardOutput();
+        if (line.contains('\n'))
+            millis.push_back(static_cast<double>(sinceCommit.nsecsElapsed()) / 1e6);
+        QThread::msleep(20);
+    }
+    feed.terminate();
+    feed.waitForFinished(5000);
+    std::printf("follow        commit -> line on stdout  rounds %d  median %6.1f ms  max %6.1f ms"
+                "  missing %d\n",
+                rounds, Percentile(millis, 0.5),
+                millis.empty() ? 0.0 : *std::max_element(millis.begin(), millis.end()),
+                rounds - static_cast<int>(millis.size()));
+    std::printf("follow        idle %d s  wake-ups %6.2f /s\n", idleSeconds,
+                static_cast<double>(after - before) / idleSeconds);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before any connection: the journal's syncs go through a counting layer that can make
+    // each one slow, as on a slow disk (--slow-sync-ms).
+    SyncWatch::Install();
     QApplication app(argc, argv);
     int rounds = 1000;
     int idleSeconds = 10;
     int trickleSeconds = 10;
     int reconnects = 50;
+    int slowSyncMs = 0;
     std::vector<int> floods;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -503,9 +572,22 @@ int main(int argc, char *argv[]) {
             floods.push_back(args[i + 1].toInt());
         else if (args[i] == QLatin1String("--reconnects"))
             reconnects = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--slow-sync-ms"))
+            slowSyncMs = args[i + 1].toInt();
     }
     if (floods.empty())
         floods = {1, 10};
+    if (slowSyncMs > 0) {
+        // Only what the journal's speed could hold up: the line read, the box, the commits.
+        SyncWatch::g_syncDelayMs = slowSyncMs;
+        std::printf("every sync %d ms slower\n", slowSyncMs);
+        Latency(false, std::min(rounds, 200));
+        for (int mib : floods)
+            Flood(false, mib, true);
+        StartCommit(std::min(rounds, 50));
+        WireRateList(std::max(10, std::min(rounds, 200)));
+        return 0;
+    }
 
     for (bool polling : {false, true})
         Latency(polling, rounds);
@@ -522,5 +604,6 @@ int main(int argc, char *argv[]) {
         Trickle(withJournal, trickleSeconds);
     StartCommit(std::min(rounds, 200));
     WireRateList(std::max(10, std::min(rounds, 200)));
+    Follow(20, idleSeconds);
     return 0;
 }

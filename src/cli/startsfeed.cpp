@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 // A commit touches the log, its index and the folder: one reading for the burst. A record
@@ -98,7 +99,24 @@ void StartsFeed::filesChanged() {
         m_settle.start();
 }
 
+QByteArray StartsFeed::filesState() const {
+    QByteArray state;
+    for (const QString &file : {m_path, m_path + QStringLiteral("-wal")}) {
+        const std::filesystem::path name(file.toStdWString());
+        std::error_code error;
+        const auto size = std::filesystem::file_size(name, error);
+        const auto written = std::filesystem::last_write_time(name, error);
+        state += QByteArray::number(error ? -1 : static_cast<qint64>(size)) + ' ' +
+                 QByteArray::number(static_cast<qint64>(written.time_since_epoch().count())) + ';';
+    }
+    return state;
+}
+
 void StartsFeed::readNew() {
+    const QByteArray state = filesState();
+    if (state == m_readState && m_reading)
+        return;
+    m_readState = state;
     QString why;
     const std::optional<QList<JournalStart>> starts = Journal::readStarts(m_path, m_sinceUtc, why);
     if (!starts) {

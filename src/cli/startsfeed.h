@@ -38,6 +38,10 @@ private:
     void filesChanged();
     void readNew();
     void tell(const QString &message);
+    // The size and modification time of the journal and its log: what a commit changes, and
+    // a reading never does (reading may touch the files' other attributes, which the watch
+    // also reports).
+    QByteArray filesState() const;
 
     QString m_path;
     QDateTime m_sinceUtc;
@@ -49,4 +53,5 @@ private:
     QDateTime m_born;      // when the journal file at the path was made, where the system tells
     bool m_reading = true; // false while the journal cannot be read (gone, being replaced)
     bool m_closed = false;
+    QByteArray m_readState;
 };

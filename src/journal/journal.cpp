@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -617,11 +619,31 @@ void Journal::afterCommitted(QObject *context, const std::function<void()> &done
 void Journal::commitBatch(bool wait) {
     m_batchTimer.stop();
     m_framePending = -1;
-    auto batch = std::make_shared<std::vector<Pending>>();
-    batch->swap(m_pending);
-    if (batch->empty() && !wait)
-        return;
-    inWriter([this, batch] { writeBatch(*batch); }, wait);
+    bool post = false;
+    if (!m_pending.empty()) {
+        const QMutexLocker locked(&m_queueLock);
+        m_queued.insert(m_queued.end(), std::make_move_iterator(m_pending.begin()),
+                        std::make_move_iterator(m_pending.end()));
+        post = !std::exchange(m_drainPosted, true);
+    }
+    m_pending.clear();
+    if (post)
+        inWriter([this] { drainQueue(); }, false);
+    // The writer takes its work in order: this returns after the drain that takes the batch.
+    if (wait)
+        inWriter([] {});
+}
+
+// Everything handed over since the last drain goes in one transaction: while a commit waits
+// for a slow disk, what comes meanwhile is written with the next one, not one sync each.
+void Journal::drainQueue() {
+    std::vector<Pending> batch;
+    {
+        const QMutexLocker locked(&m_queueLock);
+        batch.swap(m_queued);
+        m_drainPosted = false;
+    }
+    writeBatch(batch);
 }
 
 void Journal::writeBatch(const std::vector<Pending> &batch) {

@@ -4,6 +4,7 @@
 #include "startrecordscsv.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -95,6 +96,7 @@ private:
     // Runs on the writer's thread, waiting for it or not.
     void inWriter(const std::function<void()> &work, bool wait = true);
     void commitBatch(bool wait);
+    void drainQueue();
     // The writer's side: everything below touches the database, on the writer's thread only.
     void writeBatch(const std::vector<Pending> &batch);
     Opened tryOpen(const QString &path, QString &why);
@@ -116,6 +118,11 @@ private:
     // The last frame added: its key, and its index in m_pending while it waits there.
     quint64 m_frameKey = 0;
     qsizetype m_framePending = -1;
+
+    // Handed over to the writer, not yet taken by it.
+    QMutex m_queueLock;
+    std::vector<Pending> m_queued;
+    bool m_drainPosted = false;
 
     std::unique_ptr<QThread> m_thread;
     QObject *m_writer; // lives on m_thread: what runs there runs in its context

@@ -1,16 +1,21 @@
 #pragma once
 
-// Counts the syncs SQLite asks for on write-ahead logs, in this process: a VFS that passes
-// everything to the system's and is made the default, so that Qt's SQLite connections use it.
+// Counts the syncs SQLite asks for on write-ahead logs, in this process, and can make every
+// sync slow, as on a slow disk: a VFS that passes everything to the system's and is made the
+// default, so that Qt's SQLite connections use it.
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace SyncWatch {
 
 inline std::atomic<int> g_walSyncs{0};
+// Every sync (of any file) takes this much longer.
+inline std::atomic<int> g_syncDelayMs{0};
 inline sqlite3_vfs *g_system = nullptr;
 inline sqlite3_vfs g_vfs;
 inline sqlite3_io_methods g_methods;
@@ -31,6 +36,8 @@ inline const sqlite3_io_methods *System(sqlite3_file *file) {
 inline int Sync(sqlite3_file *file, int flags) {
     if (Of(file)->wal)
         ++g_walSyncs;
+    if (const int delay = g_syncDelayMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     return System(file)->xSync(Of(file)->system(), flags);
 }
 
