@@ -29,6 +29,8 @@ constexpr int BatchMs = 30;
 // trickle about every 16 ms, so a batch takes two readings and its commit needs no wake-up
 // of its own.
 constexpr int BatchClosingMs = 12;
+// The write-ahead log is folded into the file once it is this long.
+constexpr qint64 FoldLogBytes = 1024 * 1024;
 // Another writer (the controller beside startclock) holds the file only for a short commit.
 constexpr int BusyTimeoutMs = 250;
 
@@ -250,7 +252,9 @@ QString Journal::defaultPath() {
 Journal::Journal(QObject *parent)
     : QObject(parent)
     , m_thread(new QThread)
-    , m_writer(new QObject) {
+    , m_writer(new QObject)
+    , m_folderThread(new QThread)
+    , m_folder(new QObject) {
     static std::atomic<int> connections{0};
     m_connection = QStringLiteral("journal-%1").arg(++connections);
     m_batchTimer.setSingleShot(true);
@@ -259,14 +263,59 @@ Journal::Journal(QObject *parent)
     m_thread->setObjectName(QStringLiteral("JournalWriter"));
     m_writer->moveToThread(m_thread.get());
     m_thread->start();
+    m_folderThread->setObjectName(QStringLiteral("JournalFolder"));
+    m_folder->moveToThread(m_folderThread.get());
+    m_folderThread->start();
 }
 
 Journal::~Journal() {
     flush();
+    // The writer's connection is the last to close: it folds what is left of the log in.
     inWriter([this] { closeDatabase(); });
+    m_folderThread->quit();
+    m_folderThread->wait();
+    delete m_folder;
     m_thread->quit();
     m_thread->wait();
     delete m_writer;
+}
+
+// On the writer's thread, after a commit: a log of a megabyte or more is folded into the file
+// on the folder's thread, beside the commits that go on meanwhile (a passive checkpoint: it
+// copies what no reader still needs and waits for nothing), so a start never waits for the
+// file's syncs. The next commit after a complete folding starts the log from its beginning.
+void Journal::foldLogIfLong() {
+    const qint64 logBytes = QFileInfo(m_path + QStringLiteral("-wal")).size();
+    if (logBytes < FoldLogBytes || m_foldPosted.exchange(true))
+        return;
+    const QString path = m_path;
+    const QString connection = m_connection + QStringLiteral("-fold");
+    QMetaObject::invokeMethod(
+        m_folder,
+        [this, path, connection] {
+            {
+                QSqlDatabase db = QSqlDatabase::database(connection, false);
+                if (!db.isValid()) {
+                    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+                    db.setConnectOptions(
+                        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+                }
+                if (db.databaseName() != path) {
+                    db.close();
+                    db.setDatabaseName(path);
+                }
+                if (db.isOpen() || db.open()) {
+                    QSqlQuery q(db);
+                    q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                    q.finish();
+                }
+                // Closed after each folding: it holds nothing open between them.
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(connection);
+            m_foldPosted = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void Journal::inWriter(const std::function<void()> &work, bool wait) {
@@ -436,14 +485,15 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
             // WAL: a commit is one append; readers (startclock starts) never block the writer.
             // FULL: every commit is on stable storage before it returns, so a start record is
             // never shown or printed before it would survive a power cut. The log is folded
-            // into the file every megabyte, and kept no bigger than that.
+            // into the file every megabyte by a connection of its own (see foldLog()), never
+            // inside a commit, and kept no bigger than that.
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
                 failedWith(q.lastError());
             } else if (!q.next() || q.value(0).toString() != QLatin1String("wal")) {
                 why = QStringLiteral("no write-ahead log");
                 outcome = Opened::Failed;
             } else if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
-                       !q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=256")) ||
+                       !q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")) ||
                        !q.exec(QStringLiteral("PRAGMA journal_size_limit=1048576")) ||
                        !q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
                 // BEGIN IMMEDIATE finds another writer now rather than at the first batch.
@@ -763,6 +813,7 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
     }
     if (!run(s.commit))
         return;
+    foldLogIfLong();
     if (added.isEmpty() && changed.isEmpty())
         return;
     // Told on the journal's own thread, once the records are on the disk.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,7 @@ private:
     void inWriter(const std::function<void()> &work, bool wait = true);
     void commitBatch(bool wait);
     void drainQueue();
+    void foldLogIfLong();
     // The writer's side: everything below touches the database, on the writer's thread only.
     void writeBatch(const std::vector<Pending> &batch);
     Opened tryOpen(const QString &path, QString &why);
@@ -126,6 +128,10 @@ private:
 
     std::unique_ptr<QThread> m_thread;
     QObject *m_writer; // lives on m_thread: what runs there runs in its context
+    // Folds the log into the file beside the writer, with a connection of its own.
+    std::unique_ptr<QThread> m_folderThread;
+    QObject *m_folder;
+    std::atomic<bool> m_foldPosted{false};
 
     // The writer's thread.
     QString m_connection;

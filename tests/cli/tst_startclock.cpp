@@ -33,6 +33,7 @@ private slots:
     void followFeed_data();
     void followFeed();
     void followEndsWhenReaderGoes();
+    void followReplacedJournal();
 };
 
 namespace {
@@ -504,6 +505,41 @@ void TestStartclock::followEndsWhenReaderGoes() {
     QCOMPARE(pipeline.readAllStandardOutput(),
              QByteArray("received_utc,start_number,clock_time,ideal_time,difference\r\n"));
     QCOMPARE(pipeline.readAllStandardError(), QByteArray("exit 0\n"));
+}
+
+// The journal is moved aside and a new one started at its path while the feed follows: it says
+// so and goes on with the new journal's records.
+void TestStartclock::followReplacedJournal() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", {}, {}});
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {2, "10:00:02.00", {}, {}});
+    }
+    QProcess tool;
+    StartTool(tool, {"--journal", path, "starts", "--follow"});
+    QByteArray output;
+    while (Lines(output).size() < 3 && tool.waitForReadyRead(10000))
+        output += tool.readAllStandardOutput();
+    QCOMPARE(Lines(output).size(), 3);
+
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+    QTest::qWait(200);
+    Journal fresh;
+    QVERIFY(fresh.open(path));
+    fresh.addStart(QDateTime::currentMSecsSinceEpoch(), {7, "10:00:07.00", {}, {}});
+    while (Lines(output).size() < 4 && tool.waitForReadyRead(5000))
+        output += tool.readAllStandardOutput();
+    const QStringList lines = Lines(output);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.at(3).contains(QLatin1String(",7,10:00:07.00,")), qPrintable(lines.at(3)));
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QByteArray errors = tool.readAllStandardError();
+    QVERIFY2(errors.contains("following") && errors.contains(path.toUtf8()), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)
