@@ -7,10 +7,35 @@
 
 namespace {
 
+// A stream whose reader has gone (`startclock send-all | head -1`): nothing more is printed on
+// it, and the clock's work goes on to its end.
+bool g_closed[2] = {false, false};
+
 void PrintLine(std::FILE *stream, const QString &line) {
-    std::fputs(qPrintable(line), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream); // a pipe or a script sees every line as it happens
+    bool &closed = g_closed[stream == stderr ? 1 : 0];
+    if (closed)
+        return;
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    // A pipe or a script sees every line as it happens.
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) !=
+            static_cast<size_t>(bytes.size()) ||
+        std::fflush(stream) != 0)
+        closed = true;
+}
+
+// What the clock sent, shown and never obeyed: a control character other than TAB (a line's
+// CR and LF are its end) is written as a visible escape, e.g. ESC as \x1b.
+QString Shown(const QString &line) {
+    QString shown;
+    shown.reserve(line.size());
+    for (const QChar c : line) {
+        const char16_t code = c.unicode();
+        if ((code < 0x20 && code != u'\t') || (code >= 0x7F && code <= 0x9F))
+            shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 } // namespace
@@ -192,7 +217,7 @@ void CliRun::printReadyLines() {
     const qsizetype limit =
         m_awaitingCommit.isEmpty() ? m_linesQueued : m_awaitingCommit.constFirst();
     while (m_linesPrinted < limit && !m_lines.isEmpty()) {
-        PrintLine(stdout, m_lines.takeFirst());
+        PrintLine(stdout, Shown(m_lines.takeFirst()));
         ++m_linesPrinted;
     }
 }

@@ -552,7 +552,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
     if (info->command == CliCommand::StartTimes && parser.isSet(options.wait)) {
         const QString text = parser.value(options.wait);
         const double seconds = IsNumberText(text) ? text.toDouble() : -1.0;
-        const int ms = seconds > 600.0 ? 0 : qRound(seconds * 1000.0);
+        // In range before it becomes an integer: a conversion out of range is undefined.
+        const int ms = seconds > 0.0 && seconds <= 600.0 ? qRound(seconds * 1000.0) : 0;
         if (ms <= 0)
             return Refuse(NotAllowed(QStringLiteral("--wait"), text,
                                      QStringLiteral("seconds above 0, at most 600")));

@@ -64,6 +64,8 @@ int main(int argc, char *argv[]) {
         break;
     }
     const CliRequest &request = parsed.request;
+    // A reader that goes away ends the printing, never the work on the clock.
+    IgnoreBrokenPipe();
 
     Journal journal;
     const QString journalPath =
@@ -71,7 +73,6 @@ int main(int argc, char *argv[]) {
     if (request.command == CliCommand::Starts) {
         // Only reads: nothing is created, changed or moved, whatever is at the path. A reader
         // that goes away (`| head -1`) ends the feed quietly.
-        IgnoreBrokenPipe();
         StartsFeed feed(journalPath, request.sinceUtc, request.jsonLines);
         if (const int exitCode = feed.printStored(); exitCode != 0 || !request.follow)
             return exitCode;

@@ -5,8 +5,9 @@
 #include <climits>
 
 namespace {
-// Longer than any printer line; a longer one is no start and need not be kept.
-constexpr qsizetype MaxLineLength = 80;
+// Far longer than any printer line, blanks around its fields included; a longer one is no start
+// and is not kept.
+constexpr qsizetype MaxLineLength = 256;
 
 const QString TimePattern = QStringLiteral("(\\d{1,2}:\\d{2}:\\d{2}(?:\\.\\d{1,3})?)");
 
@@ -14,10 +15,34 @@ bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
-// ACK, NAK, CAN, NUL and their like, and 0xFF, are never printed text.
+// ACK, NAK, CAN and 0xFF belong to the line protocol, not to the printer's text: they are
+// taken out wherever they come.
+bool IsProtocolByte(char c) {
+    return c == '\x06' || c == '\x15' || c == '\x18' || c == '\xff';
+}
+
 bool IsPrinted(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x20 && byte != 0xFF) || c == '\t';
+    return static_cast<unsigned char>(c) >= 0x20 || c == '\t';
+}
+
+// What a byte does to the line being received.
+enum class ByteRole { LineEnd, Dropped, Printed, Spoils };
+
+// Any other control byte (NUL, ESC, ...) is nothing the printer prints: the line it is in is no
+// start line, whatever the rest says (it is never just left out, which could join digits).
+ByteRole RoleOf(char c) {
+    if (IsLineEnd(c))
+        return ByteRole::LineEnd;
+    if (IsProtocolByte(c))
+        return ByteRole::Dropped;
+    return IsPrinted(c) ? ByteRole::Printed : ByteRole::Spoils;
+}
+
+// H:MM:SS or HH:MM:SS with an optional fraction, as the pattern matched it: a time of day.
+bool IsTimeOfDay(const QString &time) {
+    const QStringList parts = time.section(QLatin1Char('.'), 0, 0).split(QLatin1Char(':'));
+    return parts.size() == 3 && parts.at(0).toInt() <= 23 && parts.at(1).toInt() <= 59 &&
+           parts.at(2).toInt() <= 59;
 }
 } // namespace
 
@@ -34,11 +59,12 @@ PrinterLine ReadPrinterLine(const QByteArray &line) {
     if (trimmed.isEmpty() || !(trimmed[0] == 'I' || trimmed[0] == 'S' || trimmed[0] == 'D'))
         return read;
     const QString text = QString::fromLatin1(trimmed);
-    if (QRegularExpressionMatch m = start.match(text); m.hasMatch()) {
+    if (QRegularExpressionMatch m = start.match(text);
+        m.hasMatch() && IsTimeOfDay(m.captured(2))) {
         read.kind = PrinterLine::Kind::Start;
         read.startNumber = m.captured(1).toInt();
         read.value = m.captured(2);
-    } else if (m = ideal.match(text); m.hasMatch()) {
+    } else if (m = ideal.match(text); m.hasMatch() && IsTimeOfDay(m.captured(1))) {
         read.kind = PrinterLine::Kind::IdealTime;
         read.value = m.captured(1);
     } else if (m = diff.match(text); m.hasMatch()) {
@@ -51,13 +77,21 @@ PrinterLine ReadPrinterLine(const QByteArray &line) {
 QList<StartLineReader::Found> StartLineReader::feed(const QByteArray &chunk) {
     QList<Found> found;
     for (const char c : chunk) {
-        if (IsLineEnd(c)) {
+        switch (RoleOf(c)) {
+        case ByteRole::LineEnd:
             lineEnded(found);
-        } else if (IsPrinted(c)) {
+            break;
+        case ByteRole::Dropped:
+            break;
+        case ByteRole::Printed:
             if (m_line.size() < MaxLineLength)
                 m_line.append(c);
             else
                 m_overlong = true;
+            break;
+        case ByteRole::Spoils:
+            m_overlong = true; // no start line, as one too long
+            break;
         }
     }
     return found;
@@ -198,14 +232,22 @@ int CharactersToWholeStartLine(const QByteArray &line) {
 
 void StartLineHorizon::feed(const QByteArray &chunk) {
     for (const char c : chunk) {
-        if (IsLineEnd(c)) {
+        switch (RoleOf(c)) {
+        case ByteRole::LineEnd:
             m_line.clear();
             m_overlong = false;
-        } else if (IsPrinted(c)) {
+            break;
+        case ByteRole::Dropped:
+            break;
+        case ByteRole::Printed:
             if (m_line.size() < MaxLineLength)
                 m_line.append(c);
             else
                 m_overlong = true;
+            break;
+        case ByteRole::Spoils:
+            m_overlong = true;
+            break;
         }
     }
 }

@@ -36,7 +36,9 @@ struct StartRecord {
 };
 
 // Finds start lines in received chunks, however the lines are cut into chunks. A line ends at
-// CR or LF; answer and control bytes are not part of any line; empty lines are stepped over.
+// CR or LF; the answer bytes (ACK, NAK, CAN, 0xFF) are not part of any line; any other control
+// byte makes its line no start line, and so does a line over 256 bytes; empty lines are
+// stepped over. Times must be times of day (hours to 23, minutes and seconds to 59).
 // An ideal-time line counts for the next line only if that is a start, a difference line only
 // when it is the first line after a start.
 class StartLineReader {

@@ -139,6 +139,10 @@ void TestCommandLine::parse_data() {
     row("start_times", "--simulate start-times", Run, "simulate US wait=2000ms");
     row("start_times_wait", "--simulate start-times --wait 0.25", Run, "simulate US wait=250ms");
     row("start_times_wait_0", "--simulate start-times --wait 0", Refused, "--wait|600");
+    // Far out of range both ways: refused before any conversion to an integer.
+    row("start_times_wait_huge_negative", "--simulate start-times --wait -2147484", Refused,
+        "--wait|600");
+    row("start_times_wait_huge", "--simulate start-times --wait 1e300", Refused, "--wait|600");
     row("race_on", "--simulate race on", Run, "simulate SE");
     row("race_off", "--simulate race off", Run, "simulate SD");
     row("race_maybe", "--simulate race maybe", Refused, "race|on or off");

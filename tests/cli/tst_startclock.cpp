@@ -34,6 +34,7 @@ private slots:
     void followFeed();
     void followEndsWhenReaderGoes();
     void followReplacedJournal();
+    void sendAllToClosedOutput();
 };
 
 namespace {
@@ -236,6 +237,13 @@ void TestStartclock::exitCodes_data() {
                                  << QStringList{"US ACK", "START  1   10:00:00.00",
                                                 "START  2   10:00:30.00"}
                                  << QStringList{"US"} << QString();
+    // The clock's bytes are shown, never obeyed by the terminal: control characters as escapes.
+    ClockScript escapes;
+    escapes.startLines = "\x1b]0;owned\x07START  1   10:00:00.00\x1b[2J\r";
+    QTest::newRow("start_times_escapes")
+        << QStringList{"--port", "PTY", "start-times", "--wait", "0.5"} << escapes << 0
+        << QStringList{"US ACK", "\\x1b]0;owned\\x07START  1   10:00:00.00\\x1b[2J"}
+        << QStringList{"US"} << QString();
     // Lines ending in CR LF: one line each; an empty line of the clock stays one.
     ClockScript crlf;
     crlf.startLines = "START  1   10:00:00.00\r";
@@ -498,10 +506,11 @@ void TestStartclock::followEndsWhenReaderGoes() {
                    {"-c", QStringLiteral("'%1' --journal '%2' starts --follow | head -1; "
                                          "echo \"exit ${PIPESTATUS[0]}\" >&2")
                               .arg(QStringLiteral(STARTCLOCK_PATH), path)});
-    QVERIFY(pipeline.waitForReadyRead(10000)); // the header, and head is gone
-    QTest::qWait(100);
-    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", {}, {}});
-    QVERIFY(pipeline.waitForFinished(10000));
+    QVERIFY(pipeline.waitForReadyRead(10000)); // the header; head goes once it has printed it
+    // A record written before head has gone still fits in the pipe: the next one ends it.
+    for (int n = 1; n <= 50 && !pipeline.waitForFinished(200); ++n)
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {n, "10:00:01.00", {}, {}});
+    QCOMPARE(pipeline.state(), QProcess::NotRunning);
     QCOMPARE(pipeline.readAllStandardOutput(),
              QByteArray("received_utc,start_number,clock_time,ideal_time,difference\r\n"));
     QCOMPARE(pipeline.readAllStandardError(), QByteArray("exit 0\n"));
@@ -540,6 +549,24 @@ void TestStartclock::followReplacedJournal() {
     QCOMPARE(tool.exitCode(), 0);
     const QByteArray errors = tool.readAllStandardError();
     QVERIFY2(errors.contains("following") && errors.contains(path.toUtf8()), errors.constData());
+}
+
+// `startclock send-all | head -1`: the reader goes after the first line; every frame still
+// reaches the clock, and the exit status is the run's own.
+void TestStartclock::sendAllToClosedOutput() {
+    ScriptedClock clock(ClockScript{});
+    QVERIFY(clock.isValid());
+    QProcess pipeline;
+    pipeline.start(QStringLiteral("bash"),
+                   {"-c", QStringLiteral("'%1' --port '%2' --no-journal send-all | head -1; "
+                                         "echo \"exit ${PIPESTATUS[0]}\" >&2")
+                              .arg(QStringLiteral(STARTCLOCK_PATH), clock.devicePath())});
+    QVERIFY(pipeline.waitForStarted());
+    clock.start(0);
+    QVERIFY(pipeline.waitForFinished(15000));
+    QCOMPARE(clock.stop(), Frames(DefaultSequence));
+    QCOMPARE(pipeline.readAllStandardOutput(), QByteArray("DR20 ACK\n"));
+    QCOMPARE(pipeline.readAllStandardError(), QByteArray("exit 0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)

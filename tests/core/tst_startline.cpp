@@ -138,7 +138,25 @@ void TestStartLine::reader_data() {
         << QList<QByteArray>{"IDEAL TIME  11:00:30.0\r", lost, "START  7   11:01:01.3\r"}
         << QStringList{"START 7 11:01:01.3"};
     QTest::newRow("overlong_line_is_noise")
-        << QList<QByteArray>{QByteArray(200, 'S') + "START  8   11:01:01.3\r"} << QStringList{};
+        << QList<QByteArray>{QByteArray(300, 'S') + "START  8   11:01:01.3\r"} << QStringList{};
+    // Blanks around the fields do not matter, in any amount up to the line's bound.
+    QTest::newRow("seventy_leading_blanks")
+        << QList<QByteArray>{QByteArray(70, ' ') + "START  8   11:01:01.3\r"}
+        << QStringList{"START 8 11:01:01.3"};
+    // A control byte is never just dropped: it would join the digits around it.
+    QTest::newRow("nul_inside_number")
+        << QList<QByteArray>{QByteArray("START 1") + '\0' + "2 10:00:00\r"} << QStringList{};
+    QTest::newRow("escape_inside_line")
+        << QList<QByteArray>{"START  9 \x1b[2J  10:00:00.1\r", "START  10   10:00:10.1\r"}
+        << QStringList{"START 10 10:00:10.1"};
+    QTest::newRow("no_such_time") << QList<QByteArray>{"START  11   99:99:99.999\r"}
+                                  << QStringList{};
+    QTest::newRow("hour_24") << QList<QByteArray>{"START  12   24:00:00.0\r"} << QStringList{};
+    QTest::newRow("last_time_of_day")
+        << QList<QByteArray>{"START  13   23:59:59.999\r"} << QStringList{"START 13 23:59:59.999"};
+    QTest::newRow("ideal_time_out_of_range_not_attached")
+        << QList<QByteArray>{"IDEAL TIME  11:60:30.0\rSTART  14   11:01:01.3\r"}
+        << QStringList{"START 14 11:01:01.3"};
 }
 
 void TestStartLine::reader() {
@@ -210,11 +228,12 @@ void TestStartLine::horizon_data() {
     row("decimal_point", {"START  27   11:01:01."}, 2);
     row("decimals", {"START  27   11:01:01.32"}, 1);
     row("trailing_blank", {"START  27   11:01:01.32 "}, 1);
-    row("control_bytes_skipped",
+    row("answer_bytes_skipped",
         {"ST\x06"
          "A",
-         QByteArray("RT\0  27", 7)},
+         "RT\x15  27"},
         9);
+    row("control_byte_spoils", {QByteArray("START", 5) + '\0' + "  27"}, 17);
     row("other_line", {"PACED The quick"}, 17);
     row("ideal_time_line", {"IDEAL TIME  11:00:30.00"}, 17);
     row("three_hour_digits", {"START  27   111"}, 17);
@@ -223,7 +242,7 @@ void TestStartLine::horizon_data() {
     row("word_glued", {"STARTX"}, 17);
     row("after_line_end", {"PACED\r"}, 16);
     row("after_start_line", {"START  27   11:01:01.32\r\n"}, 16);
-    row("overlong", {"START  27   " + QByteArray(80, ' ')}, 17);
+    row("overlong", {"START  27   " + QByteArray(300, ' ')}, 17);
     row("line_lost", {"PACED", QByteArray()}, 16);
 }
 
