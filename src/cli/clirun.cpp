@@ -3,9 +3,13 @@
 #include "clocksession.h"
 #include "startline.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
+
+// Characters of a line without end printed as one line.
+constexpr qsizetype LongestLinePiece = 4096;
 
 // A stream whose reader has gone (`startclock send-all | head -1`): nothing more is printed on
 // it, and the clock's work goes on to its end.
@@ -175,10 +179,12 @@ void CliRun::finish() {
 }
 
 void CliRun::printReceivedLines(bool includingUnfinished) {
+    // Each character is looked at once: an unfinished line is not searched again as it grows.
+    qsizetype from = 0;
     qsizetype end;
-    while ((end = m_received.indexOf(QLatin1Char('\n'))) >= 0) {
-        QString line = m_received.left(end);
-        m_received.remove(0, end + 1);
+    while ((end = m_received.indexOf(QLatin1Char('\n'), std::max(from, m_scanned))) >= 0) {
+        QString line = m_received.mid(from, end - from);
+        from = end + 1;
         // The text has an LF after every CR; the clock's own LF after its CR is that line's
         // end already.
         const bool endedByCr = line.endsWith(QLatin1Char('\r'));
@@ -191,9 +197,15 @@ void CliRun::printReceivedLines(bool includingUnfinished) {
         m_lastEndedByCr = endedByCr;
         queueLine(line);
     }
-    if (includingUnfinished && !m_received.isEmpty()) {
-        queueLine(m_received);
+    m_received.remove(0, from);
+    m_scanned = m_received.size();
+    // Text that never ends its line (a wrong device or baud rate) is printed in pieces far
+    // longer than any line of the clock's, so that neither memory nor time grows with it.
+    if (includingUnfinished || m_received.size() >= LongestLinePiece) {
+        if (!m_received.isEmpty())
+            queueLine(m_received);
         m_received.clear();
+        m_scanned = 0;
     }
     printReadyLines();
 }

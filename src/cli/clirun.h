@@ -66,8 +66,9 @@ private:
     bool m_interrupted = false;
     bool m_lastEndedByCr = false; // start-times: the clock's LF after its CR ends no line
     bool m_finished = false;
-    QString m_received;  // start-times: text not yet printed as a whole line
-    QStringList m_lines; // start-times: whole lines not yet printed
+    QString m_received;      // start-times: text not yet printed as a whole line
+    qsizetype m_scanned = 0; // of m_received, searched for a line end already
+    QStringList m_lines;     // start-times: whole lines not yet printed
     // The lines counted from the first (m_linesPrinted printed so far); for each start line
     // whose record is not yet known to be on the disk, the count of the lines before it.
     qsizetype m_linesQueued = 0;

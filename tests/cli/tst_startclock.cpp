@@ -35,6 +35,7 @@ private slots:
     void followEndsWhenReaderGoes();
     void followReplacedJournal();
     void sendAllToClosedOutput();
+    void lineWithoutEnd();
 };
 
 namespace {
@@ -567,6 +568,29 @@ void TestStartclock::sendAllToClosedOutput() {
     QCOMPARE(clock.stop(), Frames(DefaultSequence));
     QCOMPARE(pipeline.readAllStandardOutput(), QByteArray("DR20 ACK\n"));
     QCOMPARE(pipeline.readAllStandardError(), QByteArray("exit 0\n"));
+}
+
+// Text that never ends its line (a wrong device or baud rate) comes out in pieces, each byte
+// once, and a start line after it is still a line of its own.
+void TestStartclock::lineWithoutEnd() {
+    ClockScript script;
+    script.startLines = QByteArray(100000, 'x') + "\rSTART  1   10:00:00.00\r";
+    ScriptedClock clock(script);
+    QVERIFY(clock.isValid());
+    QProcess tool;
+    StartTool(tool, {"--port", clock.devicePath(), "--no-journal", "start-times", "--wait", "1"});
+    QVERIFY(tool.waitForStarted());
+    clock.start(tool.processId());
+    QVERIFY(tool.waitForFinished(20000));
+    clock.stop();
+    QCOMPARE(tool.exitCode(), 0);
+    QStringList lines = Lines(tool.readAllStandardOutput());
+    QVERIFY(lines.size() >= 4);
+    QCOMPARE(lines.takeFirst(), QStringLiteral("US ACK"));
+    QCOMPARE(lines.takeLast(), QStringLiteral("START  1   10:00:00.00"));
+    for (const QString &piece : std::as_const(lines))
+        QVERIFY(piece.size() <= 8192);
+    QCOMPARE(lines.join(QString()), QString(100000, QLatin1Char('x')));
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)
