@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString received; // everything the monitor passed on, in one piece
     QString pending;  // passed on, not yet in the box
     QString box;
-    int linesInParagraph = 0;
+    BoxTextState state;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         const FilteredChunk got = FilterReceivedChunk(chunks.at(i));
         const FilteredChunk expected = ReferenceFilter(chunks.at(i));
@@ -69,26 +69,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         received += got.text;
         pending += got.text;
         if ((flushes >> (i % 8)) & 1 || i + 1 == chunks.size()) {
-            box += WithSoftLineBreaks(pending, linesInParagraph, linesPerParagraph);
+            box += WithSoftLineBreaks(pending, state, linesPerParagraph);
             pending.clear();
         }
     }
 
     // The box reads back as the received text whatever the chunks and flushes, with a paragraph
-    // break at every linesPerParagraph-th line end counted over the whole stream.
-    QString boxReadBack;
+    // break at every linesPerParagraph-th line end counted over the whole stream, and a forced
+    // one within a line after every LongestBoxLine characters (which starts the count again).
+    const QString expected = ReadBack(received);
+    QString reference;
     int lineEnds = 0;
-    for (const QChar c : std::as_const(box)) {
-        FUZZ_CHECK(c != u'\r' && c != u'\n');
-        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            ++lineEnds;
-            FUZZ_CHECK((c == QChar::ParagraphSeparator) == (lineEnds % linesPerParagraph == 0));
-            boxReadBack.append(u'\n');
-        } else {
-            boxReadBack.append(c);
+    int inLine = 0;
+    for (const QChar c : expected) {
+        if (c == u'\n') {
+            inLine = 0;
+            reference.append(++lineEnds % linesPerParagraph == 0 ? QChar::ParagraphSeparator
+                                                                 : QChar::LineSeparator);
+            continue;
         }
+        if (inLine == LongestBoxLine) {
+            reference.append(QChar::ParagraphSeparator);
+            inLine = 0;
+            lineEnds = 0;
+        }
+        reference.append(c);
+        ++inLine;
     }
-    FUZZ_CHECK(boxReadBack == ReadBack(received));
-    FUZZ_CHECK(linesInParagraph == lineEnds % linesPerParagraph);
+    FUZZ_CHECK(box == reference);
+    FUZZ_CHECK(state.linesInParagraph == lineEnds % linesPerParagraph);
+    FUZZ_CHECK(state.charactersInLine == inLine);
     return 0;
 }

@@ -489,6 +489,46 @@ void StartCommit(int rounds) {
                 Percentile(micros, 0.99) / 1000.0, rounds - static_cast<int>(micros.size()));
 }
 
+// Text that never ends its line (a wrong device or baud rate), then one START line: the
+// program's CPU time per MiB and memory growth per byte, and whether the start was recorded.
+void UnendedFlood(int mebibytes) {
+    const qsizetype bytes = qsizetype(mebibytes) * 1024 * 1024;
+    const QByteArray start("\rSTART  1   10:00:00.00\r");
+    QByteArray text(bytes - start.size(), 'x');
+    text += start;
+
+    malloc_trim(0);
+    Connected c(false, true);
+    QEventLoop loop;
+    bool recorded = false;
+    QObject::connect(&c.journal, &Journal::startAdded, &loop, [&] {
+        recorded = true;
+        loop.quit();
+    });
+    malloc_trim(0);
+    const long rssBefore = ResidentBytes();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool written = false;
+    std::thread writer([&] { written = c.clock.write(text); });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long rssAfter = ResidentBytes();
+    writer.join();
+    // The clock's writing thread is in the CPU time too; it is the same for every size.
+    const double cpu = CpuSeconds(after) - CpuSeconds(before);
+    std::printf("unended %3d MiB  %7.3f s  CPU %7.3f s (%5.3f s per MiB)  RSS growth %5.2f "
+                "bytes per byte  START after it recorded: %s\n",
+                mebibytes, seconds, cpu, cpu / mebibytes,
+                static_cast<double>(rssAfter - rssBefore) / static_cast<double>(bytes),
+                recorded && written ? "yes" : "NO");
+}
+
 // Context switches of another process so far (voluntary and not), from /proc.
 long ContextSwitches(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -559,6 +599,7 @@ int main(int argc, char *argv[]) {
     int trickleSeconds = 10;
     int reconnects = 50;
     int slowSyncMs = 0;
+    std::vector<int> unended;
     std::vector<int> floods;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -572,11 +613,20 @@ int main(int argc, char *argv[]) {
             floods.push_back(args[i + 1].toInt());
         else if (args[i] == QLatin1String("--reconnects"))
             reconnects = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--unended-mib"))
+            unended.push_back(args[i + 1].toInt());
         else if (args[i] == QLatin1String("--slow-sync-ms"))
             slowSyncMs = args[i + 1].toInt();
     }
     if (floods.empty())
         floods = {1, 10};
+    if (!unended.empty()) {
+        for (int mib : floods)
+            Flood(false, mib, true);
+        for (int mib : unended)
+            UnendedFlood(mib);
+        return 0;
+    }
     if (slowSyncMs > 0) {
         // Only what the journal's speed could hold up: the line read, the box, the commits.
         SyncWatch::g_syncDelayMs = slowSyncMs;

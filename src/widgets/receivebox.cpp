@@ -120,7 +120,7 @@ void ReceiveBox::flushTimeout() {
     m_scrollBar->holdDrawing();
     const int linesPerParagraph =
         m_pending.size() < TrickleBatchCharacters ? TrickleLinesPerParagraph : LinesPerParagraph;
-    insertPlainText(WithSoftLineBreaks(m_pending, m_linesInParagraph, linesPerParagraph));
+    insertPlainText(WithSoftLineBreaks(m_pending, m_boxText, linesPerParagraph));
     m_pending.clear();
     trim();
     ensureCursorVisible();

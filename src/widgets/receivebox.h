@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boxtext.h"
+
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -72,7 +74,7 @@ private:
     // Far above the 10 MB a day of racing could ever bring.
     qsizetype m_limit = 32 * 1024 * 1024;
     QString m_pending;
-    int m_linesInParagraph = 0;
+    BoxTextState m_boxText;
     QTimer *m_flush;
     QElapsedTimer m_waiting; // since the oldest text not yet shown came
     ReceiveScrollBar *m_scrollBar;

@@ -9,6 +9,7 @@ private slots:
     void lineEnds_data();
     void lineEnds();
     void paragraphEveryNLinesAcrossCalls();
+    void endlessLineInBoundedParagraphs();
 };
 
 void TestBoxText::lineEnds_data() {
@@ -32,19 +33,36 @@ void TestBoxText::lineEnds_data() {
 void TestBoxText::lineEnds() {
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    int lines = 0;
-    QCOMPARE(WithSoftLineBreaks(text, lines, 64), stored);
+    BoxTextState state;
+    QCOMPARE(WithSoftLineBreaks(text, state, 64), stored);
 }
 
 void TestBoxText::paragraphEveryNLinesAcrossCalls() {
     // The count goes on from one received batch to the next.
-    int lines = 0;
-    QString stored = WithSoftLineBreaks("1\r\n2\r\n", lines, 3);
-    stored += WithSoftLineBreaks("3\r\n4\r\n5\r\n6\r\n", lines, 3);
+    BoxTextState state;
+    QString stored = WithSoftLineBreaks("1\r\n2\r\n", state, 3);
+    stored += WithSoftLineBreaks("3\r\n4\r\n5\r\n6\r\n", state, 3);
     const QChar ls(QChar::LineSeparator);
     const QChar ps(QChar::ParagraphSeparator);
     QCOMPARE(stored, QString("1") + ls + "2" + ls + "3" + ps + "4" + ls + "5" + ls + "6" + ps);
-    QCOMPARE(lines, 0);
+    QCOMPARE(state.linesInParagraph, 0);
+}
+
+void TestBoxText::endlessLineInBoundedParagraphs() {
+    // A line without end, given in pieces: a paragraph break after every LongestBoxLine
+    // characters, counted across calls; a line end starts the count again.
+    BoxTextState state;
+    const QString piece(LongestBoxLine / 2 + 1, QLatin1Char('x'));
+    QString stored;
+    for (int i = 0; i < 4; ++i)
+        stored += WithSoftLineBreaks(piece, state, 64);
+    stored += WithSoftLineBreaks(QStringLiteral("\r\n") + QString(LongestBoxLine, 'y'), state, 64);
+    const QStringList paragraphs = stored.split(QChar::ParagraphSeparator);
+    QCOMPARE(paragraphs.size(), 3);
+    QCOMPARE(paragraphs.at(0).size(), LongestBoxLine);
+    QCOMPARE(paragraphs.at(1).size(), LongestBoxLine);
+    QCOMPARE(paragraphs.at(2), QString(4 * piece.size() - 2 * LongestBoxLine, 'x') +
+                                   QChar::LineSeparator + QString(LongestBoxLine, 'y'));
 }
 
 QTEST_APPLESS_MAIN(TestBoxText)
