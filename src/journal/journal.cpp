@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,6 +34,10 @@ constexpr int BatchClosingMs = 12;
 constexpr qint64 FoldLogBytes = 1024 * 1024;
 // Another writer (the controller beside startclock) holds the file only for a short commit.
 constexpr int BusyTimeoutMs = 250;
+// A commit waits this long for another writer's lock (on the writer's thread: nothing else
+// waits with it), and then again a second later, for as long as it takes; records are kept.
+constexpr int CommitBusyTimeoutMs = 10000;
+constexpr int CommitRetryMs = 1000;
 
 // SQLite's primary result codes that decide what a failure means.
 constexpr int SqliteBusy = 5;
@@ -156,15 +161,27 @@ struct Journal::Statements {
 
 namespace {
 
-JournalStart StartFrom(const QSqlQuery &q) {
-    JournalStart start{
-        q.value(0).toLongLong(), QDateTime::fromMSecsSinceEpoch(q.value(1).toLongLong(), Qt::UTC),
-        q.value(2).toInt(),      q.value(3).toString(),
-        q.value(4).toString(),   q.value(5).toString()};
-    start.printed = q.value(6).toInt();
-    start.lastReceivedUtc = QDateTime::fromMSecsSinceEpoch(
-        q.value(7).isNull() ? q.value(1).toLongLong() : q.value(7).toLongLong(), Qt::UTC);
+JournalStart MakeStart(qint64 id, qint64 receivedMs, int startNumber, const QString &clockTime,
+                       const QString &idealTime, const QString &difference, int printed,
+                       qint64 lastReceivedMs) {
+    JournalStart start;
+    start.id = id;
+    start.receivedUtc = QDateTime::fromMSecsSinceEpoch(receivedMs, Qt::UTC);
+    start.startNumber = startNumber;
+    start.clockTime = clockTime;
+    start.idealTime = idealTime;
+    start.difference = difference;
+    start.printed = printed;
+    start.lastReceivedUtc = QDateTime::fromMSecsSinceEpoch(lastReceivedMs, Qt::UTC);
     return start;
+}
+
+JournalStart StartFrom(const QSqlQuery &q) {
+    const qint64 receivedMs = q.value(1).toLongLong();
+    return MakeStart(q.value(0).toLongLong(), receivedMs, q.value(2).toInt(),
+                     q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                     q.value(6).toInt(),
+                     q.value(7).isNull() ? receivedMs : q.value(7).toLongLong());
 }
 
 // Every start of a journal of the first form, merged: a start printed again within a day of
@@ -339,14 +356,21 @@ void Journal::closeDatabase() {
     }
 }
 
-bool Journal::open(const QString &path) {
+bool Journal::open(const QString &given) {
     flush();
     inWriter([this] { closeDatabase(); });
     m_recording = false;
     m_readable = false;
-    m_path = path;
+    m_path = given;
     m_problem.clear();
     m_readOnly = false;
+    // A link is followed, never moved: the journal is the file it leads to.
+    const QString path = JournalFile::Followed(given);
+    if (path.isEmpty()) {
+        m_problem = QStringLiteral("%1 is a link that leads nowhere; left as it is").arg(given);
+        return false;
+    }
+    m_path = path;
     const JournalFile::Inspection found = JournalFile::Inspect(path);
     if (const QString refusal = JournalFile::Refusal(found); !refusal.isEmpty()) {
         m_problem = QStringLiteral("%1 %2").arg(path, refusal);
@@ -440,8 +464,13 @@ bool Journal::openReadOnly(const QString &path, QString &why) {
     return false;
 }
 
-std::optional<QList<JournalStart>> Journal::readStarts(const QString &path,
+std::optional<QList<JournalStart>> Journal::readStarts(const QString &given,
                                                        const QDateTime &sinceUtc, QString &why) {
+    const QString path = JournalFile::Followed(given);
+    if (path.isEmpty()) {
+        why = QStringLiteral("%1 is a link that leads nowhere").arg(given);
+        return std::nullopt;
+    }
     const JournalFile::Inspection found = JournalFile::Inspect(path);
     if (found.kind == JournalFile::Kind::Missing || found.kind == JournalFile::Kind::Empty) {
         why = QStringLiteral("%1: no journal there").arg(path);
@@ -518,6 +547,7 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
             }
         }
         if (outcome == Opened::Ok) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(CommitBusyTimeoutMs));
             m_statements = std::make_unique<Statements>(db);
             if (!m_statements->prepare(false)) {
                 why = QStringLiteral("statements refused");
@@ -702,12 +732,31 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
     Statements &s = *m_statements;
     QList<JournalStart> added;
     QList<JournalStart> changed;
-    auto run = [this](QSqlQuery &query) {
+    bool busy = false;
+    auto run = [this, &busy](QSqlQuery &query) {
         if (query.exec())
             return true;
-        fail(Reason(query.lastError()), SqliteCode(query.lastError()));
+        const int code = SqliteCode(query.lastError());
+        if (code == SqliteBusy || code == SqliteLocked) {
+            busy = true;
+            return false;
+        }
+        fail(Reason(query.lastError()), code);
         return false;
     };
+    // Held by another writer past the wait: nothing is given up; the batch goes back in front
+    // of what came since and is tried again.
+    const auto keepForLater = qScopeGuard([&] {
+        if (!busy)
+            return;
+        QSqlQuery(QSqlDatabase::database(m_connection, false)).exec(QStringLiteral("ROLLBACK"));
+        {
+            const QMutexLocker locked(&m_queueLock);
+            m_queued.insert(m_queued.begin(), batch.begin(), batch.end());
+            m_drainPosted = true;
+        }
+        QTimer::singleShot(CommitRetryMs, m_writer, [this] { drainQueue(); });
+    });
     if (!run(s.begin))
         return;
     for (const Pending &p : batch) {
@@ -756,15 +805,10 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
             if (!run(s.findStart))
                 return;
             if (s.findStart.next()) {
-                JournalStart again{
-                    s.findStart.value(0).toLongLong(),
-                    QDateTime::fromMSecsSinceEpoch(s.findStart.value(1).toLongLong(), Qt::UTC),
-                    p.number,
-                    p.text,
-                    p.note.isEmpty() ? s.findStart.value(2).toString() : p.note,
-                    s.findStart.value(3).toString()};
-                again.printed = s.findStart.value(4).toInt() + 1;
-                again.lastReceivedUtc = QDateTime::fromMSecsSinceEpoch(p.ms, Qt::UTC);
+                const JournalStart again = MakeStart(
+                    s.findStart.value(0).toLongLong(), s.findStart.value(1).toLongLong(), p.number,
+                    p.text, p.note.isEmpty() ? s.findStart.value(2).toString() : p.note,
+                    s.findStart.value(3).toString(), s.findStart.value(4).toInt() + 1, p.ms);
                 s.findStart.finish();
                 s.reprint.bindValue(0, p.ms);
                 s.reprint.bindValue(1, Text(p.note));
@@ -800,11 +844,7 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
             m_writtenFrameRow = query->lastInsertId().toLongLong();
         } else if (p.kind == Pending::Kind::Start) {
             m_lastStartRowId = query->lastInsertId().toLongLong();
-            m_lastStart =
-                JournalStart{m_lastStartRowId, QDateTime::fromMSecsSinceEpoch(p.ms, Qt::UTC),
-                             p.number,         p.text,
-                             p.note,           {}};
-            m_lastStart.lastReceivedUtc = m_lastStart.receivedUtc;
+            m_lastStart = MakeStart(m_lastStartRowId, p.ms, p.number, p.text, p.note, {}, 1, p.ms);
             added.append(m_lastStart);
         } else if (p.kind == Pending::Kind::Difference) {
             m_lastStart.difference = p.text;
@@ -885,6 +925,12 @@ std::optional<QList<JournalStart>> Journal::readList(const QDateTime &sinceUtc, 
         QList<JournalStart> read;
         while (q.next())
             read.append(StartFrom(q));
+        // A page that cannot be read ends the rows early: a failure, never a shorter list.
+        if (q.lastError().isValid()) {
+            why = Reason(q.lastError());
+            q.finish();
+            return;
+        }
         q.finish();
         list = std::move(read);
     });

@@ -63,6 +63,13 @@ QString JournalFile::ReadOnlyUri(const QString &path) {
                       : QStringLiteral("?immutable=1"));
 }
 
+QString JournalFile::Followed(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    return info.canonicalFilePath();
+}
+
 JournalFile::Inspection JournalFile::Inspect(const QString &path) {
     const QFileInfo info(path);
     if (!info.exists())

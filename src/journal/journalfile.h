@@ -31,6 +31,10 @@ struct Inspection {
 
 Inspection Inspect(const QString &path);
 
+// The path a journal is kept at: a link is followed to its file (never moved itself); empty for
+// a link that leads nowhere.
+QString Followed(const QString &path);
+
 // The tables every journal holds.
 QStringList Tables();
 

@@ -5,6 +5,7 @@
 #include "journalrecorder.h"
 #include "ptyclock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,9 @@ private slots:
     void reprintsFromTwoWritersAtOnce();
     void upgradeFromFirstForm();
     void newerVersionReadOnly();
+    void lockWaitedOut_data();
+    void lockWaitedOut();
+    void linkFollowedNeverMoved();
 
 private:
     QTemporaryDir m_dir;
@@ -339,6 +343,68 @@ void TestJournal::newerVersionReadOnly() {
     QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("newer.sqlite*")}, QDir::Files),
              QStringList({QStringLiteral("newer.sqlite")}));
+}
+
+void TestJournal::lockWaitedOut_data() {
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("held_300ms") << 300;
+    QTest::newRow("held_2s") << 2000;
+}
+
+// Another program holds the journal's write lock: the records that come meanwhile wait with
+// the writer and are all stored once it lets go; the journal stays on.
+void TestJournal::lockWaitedOut() {
+    QFETCH(int, heldMs);
+    const QString path =
+        m_dir.filePath(QStringLiteral("locked-%1.sqlite").arg(QTest::currentDataTag()));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    QSignalSpy failedSpy(&journal, &Journal::failed);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery hold(db);
+        QVERIFY(hold.exec("BEGIN EXCLUSIVE"));
+        for (int n = 1; n <= 5; ++n)
+            journal.addStart(QDateTime::currentMSecsSinceEpoch(), {n, "10:00:00.00", {}, {}});
+        QThread::msleep(static_cast<unsigned long>(heldMs));
+        QVERIFY(hold.exec("ROLLBACK"));
+        hold.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    journal.flush();
+    QCoreApplication::processEvents();
+    QVERIFY(journal.isOpen());
+    QCOMPARE(failedSpy.size(), 0);
+    const Reader reader(path);
+    QCOMPARE(reader.rows("SELECT count(*) FROM starts"), QStringList({"5"}));
+}
+
+// A journal given as a link: the records go into the file it leads to, and the link stays.
+void TestJournal::linkFollowedNeverMoved() {
+    const QString target = m_dir.filePath(QStringLiteral("real.sqlite"));
+    const QString link = m_dir.filePath(QStringLiteral("link.sqlite"));
+    {
+        Journal made;
+        QVERIFY(made.open(target));
+    }
+    QVERIFY(QFile::link(target, link));
+    {
+        Journal journal;
+        QVERIFY(journal.open(link));
+        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:00.00", {}, {}});
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    const Reader reader(target);
+    QCOMPARE(reader.rows("SELECT count(*) FROM starts"), QStringList({"1"}));
+    Journal nowhere;
+    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone.sqlite")),
+                        m_dir.filePath(QStringLiteral("dangling.sqlite"))));
+    QVERIFY(!nowhere.open(m_dir.filePath(QStringLiteral("dangling.sqlite"))));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("gone.sqlite"))));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)
