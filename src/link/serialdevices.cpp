@@ -6,29 +6,6 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-QString DefaultPortName(int portNumber) {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-#endif
-}
-
-DeviceBinding BindingFor(const SerialDeviceInfo &device) {
-    if (!device.stableLink.isEmpty())
-        return {device.stableLink, device.serialNumber};
-    return {device.portName, device.serialNumber};
-}
-
-bool BindingMatches(const DeviceBinding &binding, const SerialDeviceInfo &device) {
-    if (binding.isDefault())
-        return false;
-    if (binding.path == device.stableLink || binding.path == device.portName ||
-        binding.path == device.systemLocation)
-        return true;
-    return !binding.serialNumber.isEmpty() && binding.serialNumber == device.serialNumber;
-}
-
 QString StableLinkFor(const QString &systemLocation, const QString &byIdFolder) {
     const QString device = QFileInfo(systemLocation).canonicalFilePath();
     if (device.isEmpty())

@@ -1,7 +1,7 @@
 #include "frmportsetup.h"
 #include "ui_frmportsetup.h"
 
-#include "serialdevices.h"
+#include "devicebinding.h"
 
 #include <QFileInfo>
 #include <QPushButton>

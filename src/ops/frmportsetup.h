@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialdevices.h"
+#include "devicebinding.h"
 
 #include <QDialog>
 

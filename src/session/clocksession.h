@@ -3,7 +3,7 @@
 #include "clockparameters.h"
 #include "commandresult.h"
 #include "commandstatus.h"
-#include "serialdevices.h"
+#include "devicebinding.h"
 #include "startline.h"
 
 #include <QElapsedTimer>
