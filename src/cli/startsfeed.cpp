@@ -1,18 +1,11 @@
 #include "startsfeed.h"
 
 #include "journal.h"
+#include "journalwatch.h"
 
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 
 #include <algorithm>
-#include <filesystem>
-
-namespace {
-// A commit touches the log, its index and the folder: one reading for the burst. A record
-// shows within this time of its commit.
-constexpr int SettleMs = 50;
-} // namespace
 
 StartsFeed::StartsFeed(const QString &path, const QDateTime &sinceUtc, bool jsonLines,
                        std::FILE *out, QObject *parent)
@@ -21,12 +14,8 @@ StartsFeed::StartsFeed(const QString &path, const QDateTime &sinceUtc, bool json
     , m_sinceUtc(sinceUtc)
     , m_jsonLines(jsonLines)
     , m_out(out)
-    , m_watcher(new QFileSystemWatcher(this)) {
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(SettleMs);
-    connect(&m_settle, &QTimer::timeout, this, &StartsFeed::readNew);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &StartsFeed::filesChanged);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &StartsFeed::filesChanged);
+    , m_watch(new JournalWatch(this)) {
+    connect(m_watch, &JournalWatch::changed, this, &StartsFeed::readNew);
 }
 
 int StartsFeed::printStored() {
@@ -48,7 +37,7 @@ void StartsFeed::follow() {
         emit outputClosed();
         return;
     }
-    watchFiles();
+    m_watch->start(m_path);
     // Anything committed between the first reading and the watch.
     readNew();
 }
@@ -78,45 +67,7 @@ bool StartsFeed::write(const QByteArray &bytes) {
     return true;
 }
 
-// The folder tells when the journal or its log comes, goes or is replaced; the files, when
-// a commit lands.
-void StartsFeed::watchFiles() {
-    QStringList wanted{QFileInfo(m_path).absolutePath()};
-    for (const QString &file : {m_path, m_path + QStringLiteral("-wal")}) {
-        if (QFileInfo::exists(file))
-            wanted.append(file);
-    }
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
-    for (const QString &entry : std::as_const(wanted)) {
-        if (!watched.contains(entry))
-            m_watcher->addPath(entry);
-    }
-}
-
-void StartsFeed::filesChanged() {
-    watchFiles();
-    if (!m_settle.isActive())
-        m_settle.start();
-}
-
-QByteArray StartsFeed::filesState() const {
-    QByteArray state;
-    for (const QString &file : {m_path, m_path + QStringLiteral("-wal")}) {
-        const std::filesystem::path name(file.toStdWString());
-        std::error_code error;
-        const auto size = std::filesystem::file_size(name, error);
-        const auto written = std::filesystem::last_write_time(name, error);
-        state += QByteArray::number(error ? -1 : static_cast<qint64>(size)) + ' ' +
-                 QByteArray::number(static_cast<qint64>(written.time_since_epoch().count())) + ';';
-    }
-    return state;
-}
-
 void StartsFeed::readNew() {
-    const QByteArray state = filesState();
-    if (state == m_readState && m_reading)
-        return;
-    m_readState = state;
     QString why;
     const std::optional<QList<JournalStart>> starts = Journal::readStarts(m_path, m_sinceUtc, why);
     if (!starts) {

@@ -5,15 +5,14 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdio>
 
-class QFileSystemWatcher;
+class JournalWatch;
 
 // `startclock starts`: the start records of a journal on standard output, as CSV or JSON lines,
-// and with follow() each new record as any program commits it. Only reads the journal. While
-// following, the journal's files and folder are watched: nothing runs between changes.
+// and with follow() each new record as any program commits it (see JournalWatch). Only reads
+// the journal.
 class StartsFeed : public QObject {
     Q_OBJECT
 
@@ -34,24 +33,15 @@ signals:
 private:
     bool print(const QList<JournalStart> &starts);
     bool write(const QByteArray &bytes);
-    void watchFiles();
-    void filesChanged();
     void readNew();
     void tell(const QString &message);
-    // The size and modification time of the journal and its log: what a commit changes, and
-    // a reading never does (reading may touch the files' other attributes, which the watch
-    // also reports).
-    QByteArray filesState() const;
-
     QString m_path;
     QDateTime m_sinceUtc;
     bool m_jsonLines;
     std::FILE *m_out;
-    QFileSystemWatcher *m_watcher;
-    QTimer m_settle;
+    JournalWatch *m_watch;
     qint64 m_lastId = 0;
     QDateTime m_born;      // when the journal file at the path was made, where the system tells
     bool m_reading = true; // false while the journal cannot be read (gone, being replaced)
     bool m_closed = false;
-    QByteArray m_readState;
 };

@@ -2,12 +2,11 @@
 #include "ui_frmstartlist.h"
 
 #include "journal.h"
+#include "journalwatch.h"
 
 #include <QDir>
 
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <algorithm>
@@ -16,9 +15,6 @@
 namespace {
 
 enum Column { StartNumber, ClockTime, IdealTime, Difference, ReceivedAt };
-
-// Another program's record shows within this time of its commit.
-constexpr int SettleMs = 100;
 
 // Sorted by the value under SortRole where a column has one (numbers, times received), by its
 // text otherwise.
@@ -64,16 +60,12 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::frmStartList)
     , m_journal(journal)
-    , m_watcher(new QFileSystemWatcher(this)) {
+    , m_watch(new JournalWatch(this)) {
     m_ui->setupUi(this);
     m_ui->tblStarts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_settle.setSingleShot(true);
-    m_settle.setInterval(SettleMs);
     connect(m_ui->cmdExport, &QPushButton::clicked, this, &frmStartList::cmdExportClicked);
     connect(m_ui->cboDay, &QComboBox::currentIndexChanged, this, [this] { showStarts(m_all); });
-    connect(&m_settle, &QTimer::timeout, this, &frmStartList::reload);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &frmStartList::filesChanged);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &frmStartList::filesChanged);
+    connect(m_watch, &JournalWatch::changed, this, &frmStartList::reload);
     if (m_journal) {
         // This program's own records come at once; other programs' through the files.
         connect(m_journal, &Journal::startAdded, this, &frmStartList::reload);
@@ -83,7 +75,8 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
     showProblem(journalProblem);
     m_ui->cboDay->addItem(QStringLiteral("Today"), QDate::currentDate());
     m_ui->cboDay->addItem(AllDays);
-    watchFiles();
+    if (m_journal && m_journal->isReadable())
+        m_watch->start(m_journal->path());
     reload();
     m_ui->tblStarts->sortItems(ReceivedAt, Qt::AscendingOrder);
 }
@@ -103,32 +96,7 @@ void frmStartList::showProblem(const QString &problem) {
     }
 }
 
-// The journal and its write-ahead log change with every commit, by whichever program; the
-// folder tells when the log comes or goes (or the journal is replaced).
-void frmStartList::watchFiles() {
-    if (!m_journal || !m_journal->isReadable())
-        return;
-    const QString path = m_journal->path();
-    QStringList wanted{QFileInfo(path).absolutePath()};
-    for (const QString &file : {path, path + QStringLiteral("-wal")}) {
-        if (QFileInfo::exists(file))
-            wanted.append(file);
-    }
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
-    for (const QString &entry : std::as_const(wanted)) {
-        if (!watched.contains(entry))
-            m_watcher->addPath(entry);
-    }
-}
-
-void frmStartList::filesChanged() {
-    watchFiles();
-    if (!m_settle.isActive())
-        m_settle.start();
-}
-
 void frmStartList::reload() {
-    m_settle.stop();
     if (!m_journal || !m_journal->isReadable())
         return;
     QString why;

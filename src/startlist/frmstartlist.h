@@ -5,11 +5,10 @@
 #include <QDate>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class Journal;
-class QFileSystemWatcher;
+class JournalWatch;
 
 namespace Ui {
 class frmStartList;
@@ -17,7 +16,7 @@ class frmStartList;
 
 // The start records of the journal for one day (today at first, any earlier day, or all), in
 // the order received, newest at the bottom, with their number. It follows the journal as any
-// program writes to it: the journal's files are watched, so waiting costs nothing. Sortable by
+// program writes to it (see JournalWatch), so waiting costs nothing. Sortable by
 // any column; "Export CSV ..." writes what the list shows. Without a journal the table stays
 // empty and the heading says why.
 class frmStartList : public QWidget {
@@ -33,8 +32,6 @@ public:
     const QList<JournalStart> &shown() const { return m_shown; }
 
 private:
-    void watchFiles();
-    void filesChanged();
     void reload();
     void fillDays();
     void showStarts(const QList<JournalStart> &starts);
@@ -44,9 +41,7 @@ private:
 
     Ui::frmStartList *m_ui;
     QPointer<Journal> m_journal;
-    QFileSystemWatcher *m_watcher;
-    // Gathers a burst of changes (a commit touches the log and its index) into one reading.
-    QTimer m_settle;
+    JournalWatch *m_watch;
     QList<JournalStart> m_all;
     QList<JournalStart> m_shown;
     QList<QDate> m_days; // the local days that have records, newest first
