@@ -168,7 +168,7 @@ void ClockSession::sendCommand(const QString &commandText) {
     // What came before this frame was read before it went out: the last command's answer can
     // no longer come.
     answer(CommandAnswer::None);
-    m_awaited = CommandResult{++m_writes,
+    m_awaited = CommandResult{m_awaited.id + 1,
                               commandText,
                               BuildCommandFrame(commandText),
                               QDateTime::currentMSecsSinceEpoch(),
@@ -180,7 +180,7 @@ void ClockSession::sendCommand(const QString &commandText) {
 }
 
 void ClockSession::answer(CommandAnswer outcome) {
-    if (m_awaited.answer != CommandAnswer::Pending || m_writes == 0)
+    if (m_awaited.answer != CommandAnswer::Pending)
         return;
     m_awaited.answer = outcome;
     if (outcome == CommandAnswer::Ack || outcome == CommandAnswer::Nack ||

@@ -148,10 +148,9 @@ private:
     // A send-all cut by a lost port stays cut, even when the port is back within a pause.
     int m_lossCount = 0;
 
-    // The last command written and whether its answer is still to be decided.
-    CommandResult m_awaited;
+    // The last command written (none yet: id 0, nothing to decide) and its answer so far.
+    CommandResult m_awaited{0, {}, {}, 0, CommandAnswer::None, -1};
     QElapsedTimer m_sinceWritten;
-    quint64 m_writes = 0;
 
     StartLineReader m_startLines;
     StartRecord m_lastStart;

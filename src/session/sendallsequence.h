@@ -36,8 +36,6 @@ public:
     // Ends the sequence at once; nothing more is written.
     void abort();
 
-    bool isRunning() const { return m_running; }
-
 signals:
     // Once, after the last step or when cut short.
     void ended(bool complete);
