@@ -301,8 +301,10 @@ void frmMain::mnuGetStartTimesClicked() {
 void frmMain::setJournal(Journal *journal, const QString &problem) {
     m_journal = journal;
     m_journalProblem = problem;
-    if (m_journal)
+    if (m_journal) {
         connect(m_journal, &Journal::failed, this, &frmMain::showJournalProblem);
+        connect(m_journal, &Journal::noticed, this, &frmMain::showJournalNotice);
+    }
     if (!problem.isEmpty())
         showJournalProblem(problem);
 }
@@ -318,6 +320,18 @@ void frmMain::showJournalProblem(const QString &problem) {
                                     .arg(problem),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("msgJournal"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+// The journal goes on after something worth knowing (its file moved or damaged, another program
+// holding it); each is said once, in a box of its own that waits for nobody.
+void frmMain::showJournalNotice(const QString &notice) {
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Race journal"),
+                                QStringLiteral("The race journal: %1.").arg(notice),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("msgJournalNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -64,6 +64,7 @@ private:
     void mnuGetStartTimesClicked();
     void mnuStartTimesListClicked();
     void showJournalProblem(const QString &problem);
+    void showJournalNotice(const QString &notice);
     void mnuTimeBetweenStartsClicked();
     void mnuDiskRedClicked();
     void mnuDiskGreenClicked();

@@ -94,6 +94,9 @@ int main(int argc, char *argv[]) {
     QObject::connect(&journal, &Journal::failed, &journal, [](const QString &problem) {
         std::fprintf(stderr, "startclock: journal off: %s\n", qPrintable(problem));
     });
+    QObject::connect(&journal, &Journal::noticed, &journal, [](const QString &notice) {
+        std::fprintf(stderr, "startclock: journal: %s\n", qPrintable(notice));
+    });
 
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     // Created before the session so that it outlives the session's port on the way out.

@@ -86,6 +86,19 @@ QString AsideName(const QString &path) {
     return name;
 }
 
+// Puts a journal aside whole, with its write-ahead log, so that nothing in it is given up; the
+// new name, or empty when it cannot be moved.
+QString MoveAside(const QString &path) {
+    const QString aside = AsideName(path);
+    if (!QFile::rename(path, aside))
+        return {};
+    for (const char *suffix : {"-wal", "-shm"}) {
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    }
+    return aside;
+}
+
 } // namespace
 
 struct Journal::Pending {
@@ -288,7 +301,7 @@ Journal::Journal(QObject *parent)
 Journal::~Journal() {
     flush();
     // The writer's connection is the last to close: it folds what is left of the log in.
-    inWriter([this] { closeDatabase(); });
+    inWriter([this] { leaveFile(); });
     m_folderThread->quit();
     m_folderThread->wait();
     delete m_folder;
@@ -306,10 +319,16 @@ void Journal::foldLogIfLong() {
     if (logBytes < FoldLogBytes || m_foldPosted.exchange(true))
         return;
     const QString path = m_path;
+    const FileIdentity identity = m_fileIdentity;
     const QString connection = m_connection + QStringLiteral("-fold");
     QMetaObject::invokeMethod(
         m_folder,
-        [this, path, connection] {
+        [this, path, identity, connection] {
+            // Opened by name: never once the name leads to another file.
+            if (IdentityOf(path) != identity) {
+                m_foldPosted = false;
+                return;
+            }
             {
                 QSqlDatabase db = QSqlDatabase::database(connection, false);
                 if (!db.isValid()) {
@@ -358,7 +377,7 @@ void Journal::closeDatabase() {
 
 bool Journal::open(const QString &given) {
     flush();
-    inWriter([this] { closeDatabase(); });
+    inWriter([this] { leaveFile(); });
     m_recording = false;
     m_readable = false;
     m_path = given;
@@ -392,52 +411,130 @@ bool Journal::open(const QString &given) {
                         .arg(found.schemaVersion);
         return false;
     }
+    bool recording = false;
+    QString told;
+    inWriter([&] { recording = startAt(path, found.kind == JournalFile::Kind::Journal, told); });
+    m_problem = told;
+    m_recording = m_readable = recording;
+    return recording;
+}
+
+// On the writer's thread.
+bool Journal::startAt(const QString &path, bool isJournal, QString &told) {
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath())) {
-        m_problem = QStringLiteral("cannot create the folder %1").arg(file.absolutePath());
+        told = QStringLiteral("cannot create the folder %1").arg(file.absolutePath());
         return false;
     }
-    Opened opened = Opened::Failed;
-    inWriter([&] { opened = tryOpen(path, why); });
-    switch (opened) {
+    QString why;
+    switch (tryOpen(path, why)) {
     case Opened::Ok:
-        m_recording = m_readable = true;
+        told.clear();
         return true;
     case Opened::Locked:
-        m_problem = QStringLiteral("%1 is held by another program (%2)").arg(path, why);
+        told = QStringLiteral("%1 is held by another program (%2)").arg(path, why);
         return false;
     case Opened::Failed:
-        m_problem = QStringLiteral("cannot write %1 (%2)").arg(path, why);
+        told = QStringLiteral("cannot write %1 (%2)").arg(path, why);
         return false;
     case Opened::Damaged:
         break;
     }
-    // Only a journal is ever put aside; nothing in it is given up: it goes whole, with its
-    // write-ahead log.
-    if (found.kind != JournalFile::Kind::Journal) {
-        m_problem = QStringLiteral("cannot write %1 (%2); left as it is").arg(path, why);
+    // Only a journal is ever put aside.
+    if (!isJournal) {
+        told = QStringLiteral("cannot write %1 (%2); left as it is").arg(path, why);
         return false;
     }
-    const QString aside = AsideName(path);
-    if (!QFile::rename(path, aside)) {
-        m_problem = QStringLiteral("%1 is damaged (%2) and cannot be moved aside").arg(path, why);
+    const QString aside = MoveAside(path);
+    if (aside.isEmpty()) {
+        told = QStringLiteral("%1 is damaged (%2) and cannot be moved aside").arg(path, why);
         return false;
-    }
-    for (const char *suffix : {"-wal", "-shm"}) {
-        if (QFileInfo::exists(path + QLatin1String(suffix)))
-            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
     }
     QString againWhy;
-    inWriter([&] { opened = tryOpen(path, againWhy); });
-    if (opened != Opened::Ok) {
-        m_problem = QStringLiteral("%1 was damaged (%2) and is now %3; no new journal: %4")
-                        .arg(path, why, aside, againWhy);
+    if (tryOpen(path, againWhy) != Opened::Ok) {
+        told = QStringLiteral("%1 was damaged (%2) and is now %3; no new journal: %4")
+                   .arg(path, why, aside, againWhy);
         return false;
     }
-    m_problem = QStringLiteral("%1 was damaged (%2) and is now %3; a new journal was started")
-                    .arg(path, why, aside);
-    m_recording = m_readable = true;
+    told = QStringLiteral("%1 was damaged (%2) and is now %3; a new journal was started")
+               .arg(path, why, aside);
     return true;
+}
+
+bool Journal::stillAtPath() const {
+    return IdentityOf(m_path) == m_fileIdentity;
+}
+
+// On the writer's thread, once the name leads to another file or to none.
+bool Journal::restartAtPath(QString &told) {
+    leaveFile();
+    const QString lead =
+        QStringLiteral("%1 was moved, replaced or deleted while recording").arg(m_path);
+    const JournalFile::Inspection found = JournalFile::Inspect(m_path);
+    QString refusal = JournalFile::Refusal(found);
+    if (refusal.isEmpty() && found.kind == JournalFile::Kind::Journal &&
+        found.schemaVersion > JournalFile::SchemaVersion)
+        refusal = QStringLiteral("is of a newer version of the program (schema %1)")
+                      .arg(found.schemaVersion);
+    if (!refusal.isEmpty()) {
+        told = QStringLiteral("%1, and the file there now %2; nothing more is recorded")
+                   .arg(lead, refusal);
+        return false;
+    }
+    QString opened;
+    if (!startAt(m_path, found.kind == JournalFile::Kind::Journal, opened)) {
+        told = QStringLiteral("%1; no journal at that path: %2").arg(lead, opened);
+        return false;
+    }
+    told = QStringLiteral("%1; recording goes on in %2 %3")
+               .arg(lead,
+                    found.kind == JournalFile::Kind::Journal ? QStringLiteral("the journal now at")
+                                                             : QStringLiteral("a new journal at"),
+                    m_path);
+    if (!opened.isEmpty())
+        told += QStringLiteral(" (%1)").arg(opened);
+    return true;
+}
+
+// On the writer's thread.
+void Journal::leaveFile() {
+    if (!m_statements || m_readOnly || stillAtPath()) {
+        closeDatabase();
+        return;
+    }
+    // The log's frames go into the file wherever it is now, through the descriptor still open,
+    // and the log is emptied: SQLite leaves the log of a file that has moved beside the old
+    // name when it closes, where the file put there next would read it as its own.
+    bool folded = false;
+    {
+        QSqlQuery q(QSqlDatabase::database(m_connection, false));
+        folded = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next() &&
+                 q.value(0).toInt() == 0;
+        q.finish();
+    }
+    closeDatabase();
+    // Only this journal's own log and index are touched: another program may have started a
+    // journal at the name meanwhile.
+    const QString wal = m_path + QStringLiteral("-wal");
+    if (m_walIdentity.exists && IdentityOf(wal) == m_walIdentity) {
+        if (folded)
+            QFile::remove(wal);
+        else
+            QFile::rename(wal, AsideName(m_path) + QStringLiteral("-wal"));
+    }
+    const QString shm = m_path + QStringLiteral("-shm");
+    if (m_shmIdentity.exists && IdentityOf(shm) == m_shmIdentity)
+        QFile::remove(shm);
+}
+
+void Journal::tell(const QString &notice) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice] {
+            if (m_recording)
+                emit noticed(notice);
+        },
+        Qt::QueuedConnection);
 }
 
 bool Journal::openReadOnly(const QString &path, QString &why) {
@@ -554,8 +651,16 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
                 outcome = Opened::Failed;
             }
         }
-        if (outcome == Opened::Ok)
+        if (outcome == Opened::Ok) {
+            m_fileIdentity = IdentityOf(path);
+            m_walIdentity = IdentityOf(path + QStringLiteral("-wal"));
+            m_shmIdentity = IdentityOf(path + QStringLiteral("-shm"));
+            m_heldTold = false;
+            m_writtenFrameKey = 0;
+            m_writtenFrameRow = -1;
+            m_lastStartRowId = -1;
             return outcome;
+        }
         m_statements.reset();
         db.close();
     }
@@ -729,33 +834,65 @@ void Journal::drainQueue() {
 void Journal::writeBatch(const std::vector<Pending> &batch) {
     if (!m_statements || m_readOnly || batch.empty())
         return;
+    // Moved, replaced or deleted since the last commit: nothing goes to a file that the name
+    // no longer leads to.
+    if (!stillAtPath()) {
+        QString told;
+        if (!restartAtPath(told)) {
+            stopRecording(told);
+            return;
+        }
+        tell(told);
+    }
     Statements &s = *m_statements;
     QList<JournalStart> added;
     QList<JournalStart> changed;
-    bool busy = false;
-    auto run = [this, &busy](QSqlQuery &query) {
+    enum class Stop { None, Held, Moved, Damaged, Failed } stop = Stop::None;
+    QString reason;
+    auto run = [this, &stop, &reason](QSqlQuery &query) {
         if (query.exec())
             return true;
         const int code = SqliteCode(query.lastError());
-        if (code == SqliteBusy || code == SqliteLocked) {
-            busy = true;
-            return false;
-        }
-        fail(Reason(query.lastError()), code);
+        reason = Reason(query.lastError());
+        stop = code == SqliteBusy || code == SqliteLocked            ? Stop::Held
+               : !stillAtPath()                                      ? Stop::Moved
+               : code == SqliteCorrupt || code == SqliteNotADatabase ? Stop::Damaged
+                                                                     : Stop::Failed;
         return false;
     };
-    // Held by another writer past the wait: nothing is given up; the batch goes back in front
-    // of what came since and is tried again.
+    // Nothing is given up: the batch goes back in front of what came since and is written
+    // again, once another writer lets the file go, or at once in the journal that takes the
+    // place of one moved away or damaged.
     const auto keepForLater = qScopeGuard([&] {
-        if (!busy)
+        if (stop == Stop::None)
             return;
         QSqlQuery(QSqlDatabase::database(m_connection, false)).exec(QStringLiteral("ROLLBACK"));
+        QString told;
+        if (stop == Stop::Failed) {
+            stopRecording(QStringLiteral("journal %1 stopped: %2").arg(m_path, reason));
+            return;
+        }
+        if (stop == Stop::Held && !std::exchange(m_heldTold, true))
+            tell(QStringLiteral("%1 is held by another program (%2); the records are kept and "
+                                "written once it is free")
+                     .arg(m_path, reason));
+        if (stop == Stop::Moved && !restartAtPath(told)) {
+            stopRecording(told);
+            return;
+        }
+        if (stop == Stop::Damaged && !restartAfterDamage(reason, told)) {
+            stopRecording(told);
+            return;
+        }
+        if (!told.isEmpty())
+            tell(told);
         {
             const QMutexLocker locked(&m_queueLock);
             m_queued.insert(m_queued.begin(), batch.begin(), batch.end());
             m_drainPosted = true;
         }
-        QTimer::singleShot(CommitRetryMs, m_writer, [this] { drainQueue(); });
+        QTimer::singleShot(stop == Stop::Held ? CommitRetryMs : 0, m_writer,
+                           [this] { drainQueue(); });
     });
     if (!run(s.begin))
         return;
@@ -853,6 +990,9 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
     }
     if (!run(s.commit))
         return;
+    if (std::exchange(m_heldTold, false))
+        tell(QStringLiteral("%1 is free again; every record kept meanwhile is written")
+                 .arg(m_path));
     foldLogIfLong();
     if (added.isEmpty() && changed.isEmpty())
         return;
@@ -868,21 +1008,31 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
         Qt::QueuedConnection);
 }
 
-// On the writer's thread: the journal stops for this run; the owner's thread is told.
-void Journal::fail(const QString &what, int sqliteCode) {
-    m_writtenFrameRow = -1;
-    closeDatabase();
-    QString problem = QStringLiteral("journal %1 stopped: %2").arg(m_path, what);
-    if (sqliteCode == SqliteCorrupt || sqliteCode == SqliteNotADatabase) {
-        const QString aside = AsideName(m_path);
-        if (QFile::rename(m_path, aside)) {
-            for (const char *suffix : {"-wal", "-shm"}) {
-                if (QFileInfo::exists(m_path + QLatin1String(suffix)))
-                    QFile::rename(m_path + QLatin1String(suffix), aside + QLatin1String(suffix));
-            }
-            problem += QStringLiteral("; the damaged file is now %1").arg(aside);
-        }
+// On the writer's thread, after damage was found in the file being recorded: it goes aside
+// whole, and a new journal takes its place.
+bool Journal::restartAfterDamage(const QString &why, QString &told) {
+    leaveFile();
+    const QString aside = MoveAside(m_path);
+    if (aside.isEmpty()) {
+        told = QStringLiteral("journal %1 stopped: it is damaged (%2) and cannot be moved aside")
+                   .arg(m_path, why);
+        return false;
     }
+    QString againWhy;
+    if (tryOpen(m_path, againWhy) != Opened::Ok) {
+        told = QStringLiteral("journal %1 stopped: it was damaged (%2) and is now %3; no new "
+                              "journal: %4")
+                   .arg(m_path, why, aside, againWhy);
+        return false;
+    }
+    told = QStringLiteral("%1 was damaged (%2) and is now %3; a new journal was started")
+               .arg(m_path, why, aside);
+    return true;
+}
+
+// On the writer's thread: the journal stops for this run; the owner's thread is told.
+void Journal::stopRecording(const QString &problem) {
+    leaveFile();
     QMetaObject::invokeMethod(
         this,
         [this, problem] {
@@ -912,6 +1062,15 @@ std::optional<QList<JournalStart>> Journal::readList(const QDateTime &sinceUtc, 
     flush();
     std::optional<QList<JournalStart>> list;
     inWriter([&] {
+        // Looked at while nothing is committed (the list follows the file's changes): a file
+        // moved away is noticed here as before a commit.
+        if (m_statements && !m_readOnly && !stillAtPath()) {
+            QString told;
+            if (restartAtPath(told))
+                tell(told);
+            else
+                stopRecording(told);
+        }
         if (!m_statements) {
             why = QStringLiteral("the journal is off");
             return;

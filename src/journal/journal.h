@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileidentity.h"
 #include "startline.h"
 #include "startrecordscsv.h"
 
@@ -23,7 +24,9 @@
 //
 // A journal that cannot be opened or written never stops the program: it is off for the run,
 // problem() says why, and a damaged file is moved aside under a timestamped name (a new
-// journal is then started in its place).
+// journal is then started in its place, at the opening as during the run). A journal moved,
+// replaced or deleted while recording is noticed before the next commit, and recording goes on
+// in a journal at its path; another writer's lock is waited out, the records kept.
 class QSqlDatabase;
 class QThread;
 
@@ -88,6 +91,10 @@ signals:
     void startChanged(const JournalStart &start);
     // The journal stopped working while the program runs; problem() says why.
     void failed(const QString &problem);
+    // Recording goes on, after something the operator should know: the file was moved,
+    // replaced, deleted or damaged (and a journal was started at its path), or another program
+    // held it past the first wait (and let it go again). Each is told once.
+    void noticed(const QString &notice);
 
 private:
     struct Pending;
@@ -102,11 +109,23 @@ private:
     // The writer's side: everything below touches the database, on the writer's thread only.
     void writeBatch(const std::vector<Pending> &batch);
     Opened tryOpen(const QString &path, QString &why);
+    // Starts recording at `path` (made when missing; a damaged journal is moved aside first);
+    // `told` says what happened, or why nothing is recorded.
+    bool startAt(const QString &path, bool isJournal, QString &told);
+    // Whether the name still leads to the file being recorded.
+    bool stillAtPath() const;
+    // After the file was moved, replaced or deleted: recording goes on at its path.
+    bool restartAtPath(QString &told);
+    // Closes the file; a file no longer at its path takes its log with it, and nothing of it is
+    // left beside the name (where it would spoil the file put there).
+    void leaveFile();
+    void tell(const QString &notice);
     bool openReadOnly(const QString &path, QString &why);
     bool upgradeSchema(QSqlDatabase &db, QString &why);
     void closeDatabase();
     void queue(Pending &&pending, bool now);
-    void fail(const QString &what, int sqliteCode);
+    bool restartAfterDamage(const QString &why, QString &told);
+    void stopRecording(const QString &problem);
 
     QString m_path;
     QString m_problem;
@@ -141,4 +160,10 @@ private:
     qint64 m_writtenFrameRow = -1;
     qint64 m_lastStartRowId = -1;
     JournalStart m_lastStart;
+    // The file being recorded, its log and its shared index, as they were opened.
+    FileIdentity m_fileIdentity;
+    FileIdentity m_walIdentity;
+    FileIdentity m_shmIdentity;
+    // Another writer's hold has been told and not yet its end.
+    bool m_heldTold = false;
 };

@@ -29,6 +29,8 @@ private slots:
     void killedWithSigkill();
     void badJournal_data();
     void badJournal();
+    void faultWhileRecording_data();
+    void faultWhileRecording();
 
 private:
     QTemporaryDir m_dir;
@@ -40,8 +42,10 @@ namespace {
 // one chunk every few milliseconds.
 class AnsweringClock {
 public:
-    explicit AnsweringClock(QList<QByteArray> startLines = {})
-        : m_startLines(std::move(startLines)) {
+    // With `holdAt`, the lines from that one on wait for release().
+    explicit AnsweringClock(QList<QByteArray> startLines = {}, int holdAt = -1)
+        : m_startLines(std::move(startLines))
+        , m_holdAt(holdAt) {
         // Neither descriptor goes to the tool: it would keep the line up after the clock.
         ::fcntl(m_pty.fd(), F_SETFD, FD_CLOEXEC);
         m_holder = ::open(QFile::encodeName(m_pty.slavePath()).constData(),
@@ -60,6 +64,7 @@ public:
     bool isValid() const { return m_pty.isValid() && m_holder >= 0; }
     QString devicePath() const { return m_pty.slavePath(); }
     int linesSent() const { return m_sent; }
+    void release() { m_released = true; }
 
 private:
     void serve() {
@@ -70,6 +75,8 @@ private:
                 if (piece.text != "US")
                     continue;
                 for (const QByteArray &line : std::as_const(m_startLines)) {
+                    while (m_sent == m_holdAt && !m_released && !m_done)
+                        QThread::msleep(5);
                     m_pty.write(line);
                     ++m_sent;
                     QThread::msleep(5);
@@ -84,6 +91,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_done{false};
     std::atomic<int> m_sent{0};
+    int m_holdAt = -1;
+    std::atomic<bool> m_released{false};
 };
 
 QStringList Column(const QString &path, const QString &select) {
@@ -102,6 +111,24 @@ QStringList Column(const QString &path, const QString &select) {
     }
     QSqlDatabase::removeDatabase("check");
     return values;
+}
+
+// A journal of the first form with one start record (7), marked as a journal in its header.
+void MakeFirstFormJournal(const QString &path) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "make");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TABLE starts(id INTEGER PRIMARY KEY, received_ms INTEGER NOT "
+                       "NULL, start_number INTEGER NOT NULL, clock_time TEXT NOT NULL, "
+                       "ideal_time TEXT, difference TEXT)"));
+        QVERIFY(q.exec("INSERT INTO starts VALUES(1, 0, 7, '10:00:00.1', NULL, NULL)"));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA application_id=%1").arg(0x53434C4A)));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("make");
 }
 
 } // namespace
@@ -173,20 +200,9 @@ void TestJournalProcess::badJournal() {
     QByteArray before;
 
     // A journal with one start record, for the rows that damage or hold one.
+    // Marked as a journal in the file's header, which survives the damage below.
     auto writeJournal = [&path] {
-        const auto removed = qScopeGuard([] { QSqlDatabase::removeDatabase("make"); });
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "make");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec("CREATE TABLE starts(id INTEGER PRIMARY KEY, received_ms INTEGER NOT "
-                       "NULL, start_number INTEGER NOT NULL, clock_time TEXT NOT NULL, "
-                       "ideal_time TEXT, difference TEXT)"));
-        QVERIFY(q.exec("INSERT INTO starts VALUES(1, 0, 7, '10:00:00.1', NULL, NULL)"));
-        // Marked as a journal in the file's header, which survives the damage below.
-        QVERIFY(q.exec(QStringLiteral("PRAGMA application_id=%1").arg(0x53434C4A)));
-        q.finish();
-        db.close();
+        MakeFirstFormJournal(path);
     };
     if (kind == QLatin1String("folder_is_a_file")) {
         QFile file(dir.filePath(QStringLiteral("folder")));
@@ -290,6 +306,169 @@ void TestJournalProcess::badJournal() {
     QCOMPARE(Column(path, "SELECT count(*) FROM frames"), QStringList({"8"}));
     QCOMPARE(Column(path, "SELECT event FROM port_events ORDER BY id"),
              QStringList({"opened", "closed"}));
+}
+
+void TestJournalProcess::faultWhileRecording_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("deleted") << "deleted" << 0;
+    QTest::newRow("moved_away") << "moved_away" << 0;
+    QTest::newRow("replaced_by_mv") << "replaced_by_mv" << 0;
+    QTest::newRow("damaged") << "damaged" << 0;
+    QTest::newRow("locked_300ms") << "locked" << 300;
+    QTest::newRow("locked_2s") << "locked" << 2000;
+    // Past the first wait of 10 s: said once, and the records still kept.
+    QTest::newRow("locked_20s") << "locked" << 20000;
+    QTest::newRow("fifo") << "fifo" << 0;
+    QTest::newRow("symlink") << "symlink" << 0;
+}
+
+// startclock records ten starts, the journal meets a fault, ten more starts come: every start is
+// printed, the ones after the fault are in the journal at its path (or the refusal is told), the
+// ones before it are where the fault left them, and no file is left with a log not its own.
+void TestJournalProcess::faultWhileRecording() {
+    QFETCH(QString, fault);
+    QFETCH(int, heldMs);
+    const QDir dir(m_dir.filePath(QStringLiteral("fault-%1").arg(QTest::currentDataTag())));
+    QVERIFY(QDir().mkpath(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const QString moved = path + QStringLiteral(".moved");
+    const QString target = dir.filePath(QStringLiteral("target.sqlite"));
+    if (fault == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    if (fault == QLatin1String("symlink")) {
+        // To an empty file, where a journal may be made.
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::link(target, path));
+    }
+
+    QList<QByteArray> lines;
+    for (int n = 1; n <= 20; ++n)
+        lines << QStringLiteral("START %1   10:00:%2.25\r")
+                     .arg(n, 3)
+                     .arg(n, 2, 10, QLatin1Char('0'))
+                     .toLatin1();
+    AnsweringClock clock(lines, 10);
+    QVERIFY(clock.isValid());
+    QProcess tool;
+    tool.start(QStringLiteral(STARTCLOCK_PATH),
+               {"--port", clock.devicePath(), "--journal", path, "start-times", "--wait", "2"});
+    QVERIFY(tool.waitForStarted());
+    QByteArray output;
+    // Printed only once committed.
+    while (output.count("START") < 10 && tool.waitForReadyRead(10000))
+        output += tool.readAllStandardOutput();
+    QCOMPARE(output.count("START"), 10);
+
+    std::atomic<bool> locked{false};
+    std::thread holder;
+    if (fault == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(path));
+    } else if (fault == QLatin1String("moved_away")) {
+        QVERIFY(QFile::rename(path, moved));
+    } else if (fault == QLatin1String("replaced_by_mv")) {
+        // A copy kept from earlier put back by the operator.
+        const QString restored = dir.filePath(QStringLiteral("restored.sqlite"));
+        MakeFirstFormJournal(restored);
+        QVERIFY(QFile::rename(path, moved));
+        QVERIFY(QFile::rename(restored, path));
+    } else if (fault == QLatin1String("damaged")) {
+        // Everything in the file itself (and seen changed by the tool's connection), then every
+        // page past the first overwritten.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "damage");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec("INSERT INTO chunks(received_ms, bytes) VALUES(0, x'00')"));
+            QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("damage");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 4096);
+        file.seek(4096);
+        file.write(QByteArray(file.size() - 4096, '\x5a'));
+        file.close();
+    } else if (fault == QLatin1String("locked")) {
+        holder = std::thread([&] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "hold");
+                db.setDatabaseName(path);
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    locked = q.exec("BEGIN EXCLUSIVE");
+                    QThread::msleep(static_cast<unsigned long>(heldMs));
+                    q.exec("ROLLBACK");
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("hold");
+        });
+        QTRY_VERIFY(locked);
+    }
+    clock.release();
+    QVERIFY(tool.waitForFinished(heldMs + 30000));
+    if (holder.joinable())
+        holder.join();
+    output += tool.readAllStandardOutput();
+    const QByteArray errors = tool.readAllStandardError();
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == 0, errors.constData());
+    QCOMPARE(output.count("START"), 20);
+
+    auto numbers = [](const QString &file) {
+        return Column(file, "SELECT start_number FROM starts ORDER BY start_number").join(',');
+    };
+    auto range = [](int from, int to) {
+        QStringList list;
+        for (int n = from; n <= to; ++n)
+            list << QString::number(n);
+        return list.join(',');
+    };
+    if (fault == QLatin1String("fifo")) {
+        QVERIFY2(errors.startsWith("startclock: journal off:"), errors.constData());
+        QCOMPARE(
+            dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"journal.sqlite"}));
+        return;
+    }
+    QCOMPARE(Column(path, "PRAGMA integrity_check"), QStringList({"ok"}));
+    QVERIFY(!QFileInfo::exists(path + "-wal"));
+    if (fault == QLatin1String("symlink")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(numbers(target), range(1, 20));
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        return;
+    }
+    if (fault == QLatin1String("locked")) {
+        QCOMPARE(numbers(path), range(1, 20));
+        QCOMPARE(errors.count("held by another program"), heldMs > 10000 ? 1 : 0);
+        return;
+    }
+    // Said once; the starts after the fault in the journal at the path.
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.startsWith("startclock: journal: "), errors.constData());
+    if (fault == QLatin1String("damaged")) {
+        QVERIFY2(errors.contains("was damaged"), errors.constData());
+        QCOMPARE(numbers(path), range(11, 20));
+        QCOMPARE(dir.entryList({"journal.sqlite.damaged-*"}, QDir::Files).size(), 1);
+        return;
+    }
+    QVERIFY2(errors.contains("was moved, replaced or deleted"), errors.constData());
+    QCOMPARE(numbers(path),
+             fault == QLatin1String("replaced_by_mv") ? "7," + range(11, 20) : range(11, 20));
+    if (fault != QLatin1String("deleted")) {
+        // The file moved away keeps the starts before the fault, whole.
+        QCOMPARE(Column(moved, "PRAGMA integrity_check"), QStringList({"ok"}));
+        QCOMPARE(numbers(moved), range(1, 10));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestJournalProcess)
