@@ -116,7 +116,8 @@ int main(int argc, char *argv[]) {
                                            window.screen()->availableGeometry()));
     window.show();
     if (!parser.isSet(noJournalOption))
-        window.setJournal(journal.isReadable() ? &journal : nullptr, journal.problem());
+        window.setJournal(journal.isReadable() || journal.isOpen() ? &journal : nullptr,
+                          journal.problem());
     // A termination signal ends the event loop like a normal quit, so the port is released.
     QuitOnTerminationSignals();
     const int exitCode = app.exec();

@@ -300,8 +300,24 @@ Journal::Journal(QObject *parent)
 
 Journal::~Journal() {
     flush();
-    // The writer's connection is the last to close: it folds what is left of the log in.
-    inWriter([this] { leaveFile(); });
+    inWriter([this] {
+        // Still held by another program: one last wait as long as a commit's, then what was kept
+        // is written or, at worst, said to be lost.
+        if (!m_waitingFor.isEmpty()) {
+            tryWaitedFile(CommitBusyTimeoutMs);
+            std::size_t lost = 0;
+            {
+                const QMutexLocker locked(&m_queueLock);
+                lost = m_queued.size();
+            }
+            if (!m_waitingFor.isEmpty() && lost > 0)
+                qWarning("journal: %zu records not written: %s is held by another program", lost,
+                         qPrintable(m_waitingFor));
+        }
+        // The writer's connection is the last to close: it folds what is left of the log in.
+        leaveFile();
+        delete m_openRetry;
+    });
     m_folderThread->quit();
     m_folderThread->wait();
     delete m_folder;
@@ -377,7 +393,12 @@ void Journal::closeDatabase() {
 
 bool Journal::open(const QString &given) {
     flush();
-    inWriter([this] { leaveFile(); });
+    inWriter([this] {
+        m_waitingFor.clear();
+        if (m_openRetry)
+            m_openRetry->stop();
+        leaveFile();
+    });
     m_recording = false;
     m_readable = false;
     m_path = given;
@@ -411,54 +432,106 @@ bool Journal::open(const QString &given) {
                         .arg(found.schemaVersion);
         return false;
     }
-    bool recording = false;
+    Started started = Started::Off;
     QString told;
-    inWriter([&] { recording = startAt(path, found.kind == JournalFile::Kind::Journal, told); });
+    const bool isJournal = found.kind == JournalFile::Kind::Journal;
+    inWriter([&] {
+        started = startAt(path, isJournal, told, BusyTimeoutMs);
+        if (started == Started::Waiting)
+            waitForFile(path, isJournal);
+    });
     m_problem = told;
-    m_recording = m_readable = recording;
-    return recording;
+    m_recording = started != Started::Off;
+    m_readable = started == Started::Recording;
+    return m_recording;
+}
+
+// On the writer's thread: records are kept while another program holds the file at the
+// opening, and the opening is tried again each second until it is free.
+void Journal::waitForFile(const QString &path, bool isJournal) {
+    m_waitingFor = path;
+    m_waitingIsJournal = isJournal;
+    if (!m_openRetry) {
+        m_openRetry = new QTimer(m_writer);
+        m_openRetry->setInterval(CommitRetryMs);
+        connect(m_openRetry, &QTimer::timeout, m_writer, [this] { tryWaitedFile(BusyTimeoutMs); });
+    }
+    m_openRetry->start();
+}
+
+void Journal::tryWaitedFile(int busyTimeoutMs) {
+    if (m_waitingFor.isEmpty())
+        return;
+    QString told;
+    const Started started = startAt(m_waitingFor, m_waitingIsJournal, told, busyTimeoutMs);
+    if (started == Started::Waiting)
+        return;
+    m_openRetry->stop();
+    const QString path = std::exchange(m_waitingFor, QString());
+    if (started == Started::Off) {
+        stopRecording(told);
+        return;
+    }
+    QString notice =
+        QStringLiteral("%1 is free; every record kept meanwhile is written").arg(path);
+    if (!told.isEmpty())
+        notice += QStringLiteral(" (%1)").arg(told);
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice] {
+            if (!m_recording)
+                return;
+            m_readable = true;
+            m_problem.clear();
+            emit noticed(notice);
+        },
+        Qt::QueuedConnection);
+    drainQueue();
 }
 
 // On the writer's thread.
-bool Journal::startAt(const QString &path, bool isJournal, QString &told) {
+Journal::Started Journal::startAt(const QString &path, bool isJournal, QString &told,
+                                  int busyTimeoutMs) {
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath())) {
         told = QStringLiteral("cannot create the folder %1").arg(file.absolutePath());
-        return false;
+        return Started::Off;
     }
     QString why;
-    switch (tryOpen(path, why)) {
+    switch (tryOpen(path, why, busyTimeoutMs)) {
     case Opened::Ok:
         told.clear();
-        return true;
+        return Started::Recording;
     case Opened::Locked:
-        told = QStringLiteral("%1 is held by another program (%2)").arg(path, why);
-        return false;
+        told = QStringLiteral("%1 is held by another program (%2); the records are kept and "
+                              "written once it is free")
+                   .arg(path, why);
+        return Started::Waiting;
     case Opened::Failed:
         told = QStringLiteral("cannot write %1 (%2)").arg(path, why);
-        return false;
+        return Started::Off;
     case Opened::Damaged:
         break;
     }
     // Only a journal is ever put aside.
     if (!isJournal) {
         told = QStringLiteral("cannot write %1 (%2); left as it is").arg(path, why);
-        return false;
+        return Started::Off;
     }
     const QString aside = MoveAside(path);
     if (aside.isEmpty()) {
         told = QStringLiteral("%1 is damaged (%2) and cannot be moved aside").arg(path, why);
-        return false;
+        return Started::Off;
     }
     QString againWhy;
-    if (tryOpen(path, againWhy) != Opened::Ok) {
+    if (tryOpen(path, againWhy, busyTimeoutMs) != Opened::Ok) {
         told = QStringLiteral("%1 was damaged (%2) and is now %3; no new journal: %4")
                    .arg(path, why, aside, againWhy);
-        return false;
+        return Started::Off;
     }
     told = QStringLiteral("%1 was damaged (%2) and is now %3; a new journal was started")
                .arg(path, why, aside);
-    return true;
+    return Started::Recording;
 }
 
 bool Journal::stillAtPath() const {
@@ -482,7 +555,9 @@ bool Journal::restartAtPath(QString &told) {
         return false;
     }
     QString opened;
-    if (!startAt(m_path, found.kind == JournalFile::Kind::Journal, opened)) {
+    // Mid-run, another program's hold is waited out as at a commit.
+    if (startAt(m_path, found.kind == JournalFile::Kind::Journal, opened, CommitBusyTimeoutMs) !=
+        Started::Recording) {
         told = QStringLiteral("%1; no journal at that path: %2").arg(lead, opened);
         return false;
     }
@@ -591,12 +666,12 @@ std::optional<QList<JournalStart>> Journal::readStarts(const QString &given,
     return list;
 }
 
-Journal::Opened Journal::tryOpen(const QString &path, QString &why) {
+Journal::Opened Journal::tryOpen(const QString &path, QString &why, int busyTimeoutMs) {
     Opened outcome = Opened::Ok;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         auto failedWith = [&](const QSqlError &error) {
             why = Reason(error);
             const int code = SqliteCode(error);
@@ -832,6 +907,12 @@ void Journal::drainQueue() {
 }
 
 void Journal::writeBatch(const std::vector<Pending> &batch) {
+    if (!m_waitingFor.isEmpty() && !batch.empty()) {
+        // Kept for the opening that the retry brings.
+        const QMutexLocker locked(&m_queueLock);
+        m_queued.insert(m_queued.begin(), batch.begin(), batch.end());
+        return;
+    }
     if (!m_statements || m_readOnly || batch.empty())
         return;
     // Moved, replaced or deleted since the last commit: nothing goes to a file that the name
@@ -1019,7 +1100,7 @@ bool Journal::restartAfterDamage(const QString &why, QString &told) {
         return false;
     }
     QString againWhy;
-    if (tryOpen(m_path, againWhy) != Opened::Ok) {
+    if (tryOpen(m_path, againWhy, CommitBusyTimeoutMs) != Opened::Ok) {
         told = QStringLiteral("journal %1 stopped: it was damaged (%2) and is now %3; no new "
                               "journal: %4")
                    .arg(m_path, why, aside, againWhy);

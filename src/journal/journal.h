@@ -100,6 +100,7 @@ private:
     struct Pending;
     struct Statements;
     enum class Opened { Ok, Locked, Damaged, Failed };
+    enum class Started { Recording, Waiting, Off };
 
     // Runs on the writer's thread, waiting for it or not.
     void inWriter(const std::function<void()> &work, bool wait = true);
@@ -108,10 +109,13 @@ private:
     void foldLogIfLong();
     // The writer's side: everything below touches the database, on the writer's thread only.
     void writeBatch(const std::vector<Pending> &batch);
-    Opened tryOpen(const QString &path, QString &why);
+    Opened tryOpen(const QString &path, QString &why, int busyTimeoutMs);
     // Starts recording at `path` (made when missing; a damaged journal is moved aside first);
-    // `told` says what happened, or why nothing is recorded.
-    bool startAt(const QString &path, bool isJournal, QString &told);
+    // `told` says what happened, or why nothing is recorded. Waiting: another program holds
+    // the file; records are kept and the opening is tried again each second.
+    Started startAt(const QString &path, bool isJournal, QString &told, int busyTimeoutMs);
+    void waitForFile(const QString &path, bool isJournal);
+    void tryWaitedFile(int busyTimeoutMs);
     // Whether the name still leads to the file being recorded.
     bool stillAtPath() const;
     // After the file was moved, replaced or deleted: recording goes on at its path.
@@ -166,4 +170,8 @@ private:
     FileIdentity m_shmIdentity;
     // Another writer's hold has been told and not yet its end.
     bool m_heldTold = false;
+    // Held by another program at the opening: the file waited for, and the timer that tries it.
+    QString m_waitingFor;
+    bool m_waitingIsJournal = false;
+    QTimer *m_openRetry = nullptr;
 };

@@ -21,6 +21,7 @@ public:
 
     // Watches the journal at `path`; only changes after this call are reported.
     void start(const QString &path);
+    bool isActive() const { return !m_path.isEmpty(); }
 
 signals:
     void changed();

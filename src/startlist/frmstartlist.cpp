@@ -71,6 +71,13 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
         connect(m_journal, &Journal::startAdded, this, &frmStartList::reload);
         connect(m_journal, &Journal::startChanged, this, &frmStartList::reload);
         connect(m_journal, &Journal::failed, this, &frmStartList::showProblem);
+        // Free again after another program's hold, or a new journal at the path.
+        connect(m_journal, &Journal::noticed, this, [this](const QString &notice) {
+            m_ui->lblJournal->setText(QStringLiteral("Journal: ") + notice);
+            if (m_journal->isReadable() && !m_watch->isActive())
+                m_watch->start(m_journal->path());
+            reload();
+        });
     }
     showProblem(journalProblem);
     m_ui->cboDay->addItem(QStringLiteral("Today"), QDate::currentDate());

@@ -113,6 +113,42 @@ QStringList Column(const QString &path, const QString &select) {
     return values;
 }
 
+// Another program's write lock on the journal, on a thread of its own, for `heldMs`.
+class WriteLock {
+public:
+    WriteLock(const QString &path, int heldMs) {
+        m_thread = std::thread([this, path, heldMs] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "hold");
+                db.setDatabaseName(path);
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    m_locked = q.exec("BEGIN EXCLUSIVE");
+                    if (m_locked)
+                        QThread::msleep(static_cast<unsigned long>(heldMs));
+                    q.exec("ROLLBACK");
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("hold");
+            m_done = true;
+        });
+    }
+    ~WriteLock() { m_thread.join(); }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    bool waitLocked() {
+        while (!m_locked && !m_done)
+            QThread::msleep(1);
+        return m_locked;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_locked{false};
+    std::atomic<bool> m_done{false};
+};
+
 // A journal of the first form with one start record (7), marked as a journal in its header.
 void MakeFirstFormJournal(const QString &path) {
     {
@@ -186,7 +222,7 @@ void TestJournalProcess::badJournal_data() {
     QTest::newRow("text_file") << "text_file" << false;
     QTest::newRow("foreign_database") << "foreign_database" << false;
     QTest::newRow("corrupt_database") << "corrupt_database" << true;
-    QTest::newRow("locked_by_another_connection") << "locked" << false;
+    QTest::newRow("locked_at_the_opening") << "locked" << false;
 }
 
 // A send-all goes out whole, answered, with one line about the journal; what was in the file
@@ -246,14 +282,11 @@ void TestJournalProcess::badJournal() {
         writeJournal();
     }
 
-    // Another program holds the write lock through the whole run.
-    std::unique_ptr<QSqlQuery> holder;
+    // Another program holds the write lock at the opening, and lets it go during the run.
+    std::unique_ptr<WriteLock> holder;
     if (kind == QLatin1String("locked")) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        holder = std::make_unique<QSqlQuery>(db);
-        QVERIFY(holder->exec("BEGIN EXCLUSIVE"));
+        holder = std::make_unique<WriteLock>(path, 1500);
+        QVERIFY(holder->waitLocked());
     }
 
     AnsweringClock clock;
@@ -263,12 +296,7 @@ void TestJournalProcess::badJournal() {
                {"--port", clock.devicePath(), "--journal", path, "send-all"});
     QVERIFY(tool.waitForFinished(30000));
     const QByteArray errors = tool.readAllStandardError();
-    if (holder) {
-        holder->exec("ROLLBACK");
-        holder.reset();
-        QSqlDatabase::database("holder", false).close();
-        QSqlDatabase::removeDatabase("holder");
-    }
+    holder.reset();
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
 
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
@@ -277,9 +305,15 @@ void TestJournalProcess::badJournal() {
     // which the tool's own suite looks at; here only the port or the journal could fail it.
     QVERIFY2(tool.exitCode() == 0 || tool.exitCode() == 2, (errors + printed).constData());
     QCOMPARE(printed.count('\n'), 8);
-    // Said once, on one line.
-    QCOMPARE(errors.count('\n'), 1);
+    // Said once, on one line; the end of a hold may be told if it comes before the run's end.
     QVERIFY2(errors.startsWith("startclock: journal"), errors.constData());
+    if (kind == QLatin1String("locked")) {
+        QVERIFY2(errors.contains("held by another program") && !errors.contains("not written"),
+                 errors.constData());
+        QVERIFY(errors.count('\n') <= 2);
+    } else {
+        QCOMPARE(errors.count('\n'), 1);
+    }
 
     const QStringList aside =
         QDir(QFileInfo(path).absolutePath())
@@ -294,8 +328,11 @@ void TestJournalProcess::badJournal() {
                 QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
             QCOMPARE(beside, QStringList({QFileInfo(path).fileName()}));
         }
-        if (kind == QLatin1String("locked"))
+        if (kind == QLatin1String("locked")) {
+            // Kept while the file was held, and written once it was free.
             QCOMPARE(Column(path, "SELECT start_number FROM starts"), QStringList({"7"}));
+            QCOMPARE(Column(path, "SELECT count(*) FROM frames"), QStringList({"8"}));
+        }
         return;
     }
     QCOMPARE(aside.size(), 1);
@@ -362,8 +399,7 @@ void TestJournalProcess::faultWhileRecording() {
         output += tool.readAllStandardOutput();
     QCOMPARE(output.count("START"), 10);
 
-    std::atomic<bool> locked{false};
-    std::thread holder;
+    std::unique_ptr<WriteLock> holder;
     if (fault == QLatin1String("deleted")) {
         QVERIFY(QFile::remove(path));
     } else if (fault == QLatin1String("moved_away")) {
@@ -397,26 +433,12 @@ void TestJournalProcess::faultWhileRecording() {
         file.write(QByteArray(file.size() - 4096, '\x5a'));
         file.close();
     } else if (fault == QLatin1String("locked")) {
-        holder = std::thread([&] {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "hold");
-                db.setDatabaseName(path);
-                if (db.open()) {
-                    QSqlQuery q(db);
-                    locked = q.exec("BEGIN EXCLUSIVE");
-                    QThread::msleep(static_cast<unsigned long>(heldMs));
-                    q.exec("ROLLBACK");
-                }
-                db.close();
-            }
-            QSqlDatabase::removeDatabase("hold");
-        });
-        QTRY_VERIFY(locked);
+        holder = std::make_unique<WriteLock>(path, heldMs);
+        QVERIFY(holder->waitLocked());
     }
     clock.release();
     QVERIFY(tool.waitForFinished(heldMs + 30000));
-    if (holder.joinable())
-        holder.join();
+    holder.reset();
     output += tool.readAllStandardOutput();
     const QByteArray errors = tool.readAllStandardError();
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
