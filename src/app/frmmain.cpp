@@ -17,6 +17,7 @@
 #include "labelcolour.h"
 #include "menusummary.h"
 #include "receivebox.h"
+#include "serialerror.h"
 #include "svgpicture.h"
 #include "widgetfonts.h"
 
@@ -152,6 +153,18 @@ void frmMain::setComPortPath(int comNumber, const QString &devicePath) {
     m_session.setComPortPath(comNumber, devicePath);
 }
 
+void frmMain::setSimulatedCom(int comNumber) {
+    m_simulatedCom = comNumber;
+    showCaption();
+}
+
+// A simulated clock is never taken for the real one.
+void frmMain::showCaption() {
+    setWindowTitle(m_simulatedCom != 0 && m_simulatedCom == m_chosenCom
+                       ? QStringLiteral("Lumo - controller (simulated clock)")
+                       : QStringLiteral("Lumo - controller"));
+}
+
 void frmMain::connectSession() {
     connect(&m_session, &ClockSession::statusChanged, this, &frmMain::sessionStatusChanged);
     connect(&m_session, &ClockSession::textReceived, m_ui->txtRecBuf, &ReceiveBox::appendReceived);
@@ -174,7 +187,9 @@ void frmMain::sessionStatusChanged(CommandStatus status) {
     case CommandStatus::Reconnected:
         SetLabelBackColour(m_ui->lblStatus, StatusColour::Ack);
         break;
+    // Not green: the clock may hold only part of the values.
     case CommandStatus::Timeout:
+    case CommandStatus::ReconnectedSendAgain:
         SetLabelBackColour(m_ui->lblStatus, StatusColour::Timeout);
         break;
     case CommandStatus::Nack:
@@ -245,9 +260,15 @@ void frmMain::mnuConnectedClicked() {
     for (int n = 1; n <= 4; ++n)
         devices.append(m_session.deviceName(n));
     frmSerialPort dialog(devices, this);
+    if (m_simulatedCom != 0)
+        dialog.markSimulated(m_simulatedCom, devices.value(m_simulatedCom - 1));
     connect(&dialog, &frmSerialPort::portChosen, this, [this, &dialog](int comNumber) {
         const int error = m_session.connectCom(comNumber);
+        m_chosenCom = comNumber;
+        showCaption();
         dialog.showPortResult(error, m_session.isPortOpen());
+        if (error == SerialError::InUse)
+            dialog.showPortHolder(m_session.deviceHolder(comNumber));
     });
     if (dialog.exec() == QDialog::Accepted) {
         setStatusCaption(QString());
@@ -269,6 +290,7 @@ void frmMain::mnuPortSetupClicked() {
     for (int n = 1; n <= 4; ++n)
         stored[n - 1] = m_session.storedBinding(n);
     frmPortSetup dialog(stored, this);
+    dialog.setDeviceCheck([this](const QString &path) { return m_session.checkDevice(path); });
     dialog.setDevices(m_session.presentDevices());
     connect(&m_session, &ClockSession::deviceListChanged, &dialog,
             [this, &dialog] { dialog.setDevices(m_session.presentDevices()); });

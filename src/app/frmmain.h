@@ -40,6 +40,9 @@ public:
     void setClockMenusEnabled(bool enabled);
     // Com n (1 to 4) opens this device instead of its usual name.
     void setComPortPath(int comNumber, const QString &devicePath);
+    // Com n is the simulated clock inside the program: while it is the Com chosen (Com1 until
+    // the operator chooses), the caption says so, and the port dialog names it.
+    void setSimulatedCom(int comNumber);
 
     // The journal the start-times window shows (none: the window says the journal is off),
     // and why it is off or what became of a damaged file. A problem is told once, in a
@@ -51,6 +54,7 @@ protected:
 
 private:
     void load();
+    void showCaption();
     void connectMenus();
     void connectSession();
 
@@ -95,5 +99,8 @@ private:
     Journal *m_journal = nullptr;
     QString m_journalProblem;
     bool m_journalProblemShown = false;
+    int m_simulatedCom = 0;
+    // The Com the port dialog chose last; Com1 until then.
+    int m_chosenCom = 1;
     QPointer<frmStartList> m_startList;
 };

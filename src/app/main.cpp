@@ -54,6 +54,12 @@ int main(int argc, char *argv[]) {
         QStringLiteral("Start a simulated clock inside the program and connect Com1 to it, for "
                        "rehearsing without a clock (takes the place of --com1)."));
     parser.addOption(simulateOption);
+    // What scripts/run uses: a clock bound in Port setup is never hidden behind a simulated one.
+    const QCommandLineOption simulateUnlessBoundOption(
+        QStringLiteral("simulate-unless-bound"),
+        QStringLiteral("As --simulate, but only when Com1 is neither given (--com1) nor bound to "
+                       "a device in Port setup; otherwise Com1 opens that device."));
+    parser.addOption(simulateUnlessBoundOption);
 #endif
     const QCommandLineOption journalOption(
         QStringLiteral("journal"),
@@ -77,7 +83,19 @@ int main(int argc, char *argv[]) {
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     // Created before the session so that it outlives the session's port on the way out.
     std::unique_ptr<SimulatedClock> simulatedClock;
-    if (parser.isSet(simulateOption)) {
+    bool simulate = parser.isSet(simulateOption);
+    if (!simulate && parser.isSet(simulateUnlessBoundOption)) {
+        const DeviceBinding bound = ClockSession::storedBinding(1);
+        if (parser.isSet(comOptions.at(0)))
+            std::fprintf(stderr, "startclock-controller: Com1 opens %s (--com1)\n",
+                         qPrintable(parser.value(comOptions.at(0))));
+        else if (!bound.isDefault())
+            std::fprintf(stderr, "startclock-controller: Com1 opens %s (bound in Port setup)\n",
+                         qPrintable(bound.path));
+        else
+            simulate = true;
+    }
+    if (simulate) {
         simulatedClock = std::make_unique<SimulatedClock>();
         if (!simulatedClock->open()) {
             std::fprintf(stderr, "startclock-controller: no simulated clock: %s\n",
@@ -111,6 +129,10 @@ int main(int argc, char *argv[]) {
         session.setComPortPath(1, simulatedClock->devicePath());
 #endif
     frmMain window(session);
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+    if (simulatedClock)
+        window.setSimulatedCom(1);
+#endif
     window.adjustSize();
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));

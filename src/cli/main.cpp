@@ -33,11 +33,14 @@ int Fail(int exitCode, const QString &message) {
     return exitCode;
 }
 
-QString OpenErrorText(int errorNumber) {
+// `holder`: who holds the device, where the system tells it.
+QString OpenErrorText(int errorNumber, const QString &holder) {
     switch (errorNumber) {
     case SerialError::NoSuchPort:
         return QStringLiteral("no such serial port");
     case SerialError::InUse:
+        if (!holder.isEmpty())
+            return QStringLiteral("in use by %1").arg(holder);
         return QStringLiteral("in use by another program, or access refused");
     default:
         return QStringLiteral("error %1").arg(errorNumber);
@@ -128,7 +131,10 @@ int main(int argc, char *argv[]) {
     }
     if (const int error = session.connectCom(comNumber)) {
         return Fail(CliExit::PortFailed,
-                    QStringLiteral("cannot open %1: %2").arg(device, OpenErrorText(error)));
+                    QStringLiteral("cannot open %1: %2")
+                        .arg(device, OpenErrorText(error, error == SerialError::InUse
+                                                              ? session.deviceHolder(comNumber)
+                                                              : QString())));
     }
     session.parameters() = request.parameters;
 

@@ -17,6 +17,8 @@ QString StatusCaption(CommandStatus status) {
         return QStringLiteral(" >> WRITE FAILED <<");
     case CommandStatus::Reconnected:
         return QStringLiteral(" >> RECONNECTED <<");
+    case CommandStatus::ReconnectedSendAgain:
+        return QStringLiteral(" >> RECONNECTED - SEND AGAIN <<");
     }
     return QString();
 }

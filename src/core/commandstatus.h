@@ -13,8 +13,10 @@ enum class CommandStatus {
     PortLost,    // the port failed while open and was closed
     WriteFailed, // refused or cut short without losing the port
     Reconnected, // the lost port's device came back and is open again
+    // The same, after the loss cut a send-all short: the clock holds only part of the values.
+    ReconnectedSendAgain,
 };
 
 // " >> ACK <<", " >> NACK <<", " >> TIMEOUT <<", " >> PORT LOST <<", " >> WRITE FAILED <<",
-// " >> RECONNECTED <<"; empty for Neutral and Sent.
+// " >> RECONNECTED <<", " >> RECONNECTED - SEND AGAIN <<"; empty for Neutral and Sent.
 QString StatusCaption(CommandStatus status);

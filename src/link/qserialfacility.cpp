@@ -115,15 +115,9 @@ int QSerialFacility::open() {
         return SerialError::NoSuchPort;
     // The device itself, not the name it goes by: QSerialPort locks the name it is given, and a
     // link to a device held elsewhere must find it in use.
-    int systemError = 0;
-    const QString device = ResolveDevicePath(name, &systemError);
-    if (device.isEmpty()) {
-        // Missing, a path longer than the system allows, a link going round in circles, or a
-        // folder on the way that this user may not look into.
-        return systemError == EACCES ? SerialError::AccessRefused : SerialError::NoSuchPort;
-    }
-    if (!IsSerialDevicePath(device))
-        return SerialError::NoSuchPort;
+    QString device;
+    if (const int refused = CheckSerialDevice(name, &device); refused != SerialError::None)
+        return refused;
     // By name, not through QSerialPortInfo: pseudo-terminals are not among the listed ports.
     m_port->setPortName(device);
     m_port->clearError();

@@ -1,7 +1,11 @@
 #include "serialdevicecheck.h"
 
+#include "serialerror.h"
+
 #include <QList>
 #include <QtGlobal>
+
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <QFile>
@@ -103,4 +107,21 @@ bool DeviceAccessRefused(const QString &devicePath) {
     Q_UNUSED(devicePath)
     return false;
 #endif
+}
+
+int CheckSerialDevice(const QString &portName, QString *device) {
+    if (portName.isEmpty())
+        return SerialError::NoSuchPort;
+    int systemError = 0;
+    const QString resolved = ResolveDevicePath(portName, &systemError);
+    if (resolved.isEmpty()) {
+        // Missing, a path longer than the system allows, a link going round in circles, or a
+        // folder on the way that this user may not look into.
+        return systemError == EACCES ? SerialError::AccessRefused : SerialError::NoSuchPort;
+    }
+    if (device)
+        *device = resolved;
+    if (!IsSerialDevicePath(resolved))
+        return SerialError::NoSuchPort;
+    return SerialError::None;
 }

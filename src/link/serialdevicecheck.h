@@ -33,6 +33,12 @@ QByteArray TtyDriverType(const QByteArray &drivers, unsigned major, unsigned min
 // Whether a device of that driver type is a serial line the clock can hang on.
 bool IsSerialDriverType(const QByteArray &type);
 
+// The checks a port's opening makes before it tries the device, for a port name or any path:
+// SerialError::None, NoSuchPort (missing, leading nowhere, not a serial device) or
+// AccessRefused (a folder on the way, or the device, closed to this user). `device` receives
+// the device itself, links resolved.
+int CheckSerialDevice(const QString &portName, QString *device = nullptr);
+
 // Whether the system refuses this user reading and writing the device (on Linux: not in the
 // device's group), as opposed to the device being held by another program.
 bool DeviceAccessRefused(const QString &devicePath);

@@ -2,8 +2,11 @@
 #include "ui_frmportsetup.h"
 
 #include "devicebinding.h"
+#include "portstatustext.h"
+#include "serialerror.h"
 
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QPushButton>
 
 namespace {
@@ -25,9 +28,11 @@ QString UsbIdText(const SerialDeviceInfo &device) {
         .arg(device.productId, 4, 16, QLatin1Char('0'));
 }
 
-// "ttyUSB0 - FT232R USB UART (A12345)": what the operator recognises a device by.
+// "ttyUSB0 - FT232R USB UART (A12345)": what the operator recognises a device by, under the
+// name that stays with it where it has one.
 QString ChoiceText(const SerialDeviceInfo &device) {
-    QString text = device.portName;
+    QString text =
+        device.stableLink.isEmpty() ? device.portName : QFileInfo(device.stableLink).fileName();
     if (!device.description.isEmpty())
         text += QStringLiteral(" - ") + device.description;
     if (!device.serialNumber.isEmpty())
@@ -39,6 +44,8 @@ QVariant BindingData(const DeviceBinding &binding) {
     return QStringList{binding.path, binding.serialNumber};
 }
 
+const QString OtherDevice = QStringLiteral("Other device ...");
+
 } // namespace
 
 frmPortSetup::frmPortSetup(const std::array<DeviceBinding, 4> &bindings, QWidget *parent)
@@ -49,6 +56,12 @@ frmPortSetup::frmPortSetup(const std::array<DeviceBinding, 4> &bindings, QWidget
     for (int i = 0; i < 4; ++i) {
         m_cboCom[i]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         fillChoices(i, bindings[i]);
+        connect(m_cboCom[i], &QComboBox::activated, this, [this, i](int row) {
+            if (row == m_cboCom[i]->count() - 1)
+                chooseOtherDevice(i);
+            else
+                m_lastChoice[i] = row;
+        });
     }
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -88,21 +101,73 @@ DeviceBinding frmPortSetup::binding(int comNumber) const {
     return {data.at(0), data.at(1)};
 }
 
+void frmPortSetup::setDeviceCheck(std::function<int(const QString &)> check) {
+    m_checkDevice = std::move(check);
+    for (int i = 0; i < 4; ++i)
+        fillChoices(i, binding(i + 1));
+}
+
+bool frmPortSetup::isThere(const QString &path) const {
+    return m_checkDevice && m_checkDevice(path) == SerialError::None;
+}
+
 void frmPortSetup::fillChoices(int index, const DeviceBinding &chosen) {
     QComboBox *choices = m_cboCom[index];
+    const QString usual = DefaultPortName(index + 1);
     choices->clear();
-    choices->addItem(QStringLiteral("Default (%1)").arg(DefaultPortName(index + 1)),
-                     BindingData({}));
+    choices->addItem(QStringLiteral("Default (%1)").arg(usual), BindingData({}));
     int current = 0;
     for (const SerialDeviceInfo &device : std::as_const(m_devices)) {
-        if (current == 0 && BindingMatches(chosen, device))
+        const bool isChosen = current == 0 && BindingMatches(chosen, device);
+        // The Com's usual device is its first choice already: listed once.
+        if (!isChosen && (device.systemLocation == usual || device.portName == usual))
+            continue;
+        if (isChosen)
             current = choices->count();
         choices->addItem(ChoiceText(device), BindingData(BindingFor(device)));
     }
-    // Bound to a device that is unplugged now: the binding stays until the operator changes it.
+    // Bound to a device that is not listed: the binding stays until the operator changes it,
+    // shown as it is when the device is there (a pseudo-terminal, a link, a Bluetooth line).
     if (!chosen.isDefault() && current == 0) {
         current = choices->count();
-        choices->addItem(QStringLiteral("%1 (not present)").arg(chosen.path), BindingData(chosen));
+        choices->addItem(isThere(chosen.path)
+                             ? chosen.path
+                             : QStringLiteral("%1 (not present)").arg(chosen.path),
+                         BindingData(chosen));
     }
+    choices->addItem(OtherDevice);
     choices->setCurrentIndex(current);
+    m_lastChoice[index] = current;
+}
+
+void frmPortSetup::chooseOtherDevice(int index) {
+    QComboBox *choices = m_cboCom[index];
+    const int before = m_lastChoice[index];
+    QInputDialog prompt(this);
+    prompt.setObjectName(QStringLiteral("dlgOtherDevice"));
+    prompt.setWindowTitle(QStringLiteral("Other device"));
+    prompt.setLabelText(
+        QStringLiteral("The device Com%1 opens (a path, such as /dev/rfcomm0):").arg(index + 1));
+    prompt.setTextValue(binding(index + 1).path);
+    const QString path =
+        prompt.exec() == QDialog::Accepted ? prompt.textValue().trimmed() : QString();
+    if (path.isEmpty()) {
+        choices->setCurrentIndex(before);
+        return;
+    }
+    if (const int refused = m_checkDevice ? m_checkDevice(path) : SerialError::None;
+        refused != SerialError::None) {
+        m_ui->lblDeviceCheck->setText(QStringLiteral("%1: %2").arg(path, PortStatusText(refused)));
+        choices->setCurrentIndex(before);
+        return;
+    }
+    m_ui->lblDeviceCheck->clear();
+    // A device listed already is chosen where it stands.
+    int row = 0;
+    while (row < choices->count() - 1 && choices->itemData(row).toStringList().value(0) != path)
+        ++row;
+    if (row == choices->count() - 1)
+        choices->insertItem(row, path, BindingData({path, {}}));
+    choices->setCurrentIndex(row);
+    m_lastChoice[index] = row;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 
@@ -27,11 +28,22 @@ public:
     void setDevices(const QList<SerialDeviceInfo> &devices);
     // The binding chosen for Com n (1 to 4).
     DeviceBinding binding(int comNumber) const;
+    // The check a typed device passes before it can be bound, and that tells a bound device
+    // that is there from one that is not: SerialError::None, or the error its opening would
+    // meet. Without one, every typed device is taken.
+    void setDeviceCheck(std::function<int(const QString &)> check);
 
 private:
     void fillChoices(int index, const DeviceBinding &chosen);
+    // "Other device ...": a path typed for Com n, checked, then bound (or refused, and the
+    // choice before it kept).
+    void chooseOtherDevice(int index);
+    bool isThere(const QString &path) const;
 
     Ui::frmPortSetup *m_ui;
     std::array<QComboBox *, 4> m_cboCom;
     QList<SerialDeviceInfo> m_devices;
+    std::function<int(const QString &)> m_checkDevice;
+    // Each Com's choice before "Other device ..." was picked.
+    std::array<int, 4> m_lastChoice{};
 };

@@ -1,9 +1,10 @@
 #include "frmserialport.h"
 #include "ui_frmserialport.h"
 
-#include "serialerror.h"
+#include "portstatustext.h"
 #include "svgpicture.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QPixmap>
@@ -74,28 +75,21 @@ void frmSerialPort::optPortClicked(int index) {
 }
 
 void frmSerialPort::showPortResult(int errorNumber, bool portOpen) {
-    if (errorNumber == SerialError::None)
-        m_ui->lblPortStatus->setText(QStringLiteral("> OK <"));
-    else if (errorNumber != SerialError::NotOpen)
-        showPortError(errorNumber);
+    m_ui->lblPortStatus->setToolTip(QString());
+    // 8012 (the port was not open) leaves the status as it was.
+    if (const QString text = PortStatusText(errorNumber); !text.isEmpty())
+        m_ui->lblPortStatus->setText(text);
     m_ui->cmdOK->setText(portOpen ? ConnectCaption : DisconnectCaption);
 }
 
-void frmSerialPort::showPortError(int errorNumber) {
-    switch (errorNumber) {
-    case SerialError::InUse:
-        m_ui->lblPortStatus->setText(QStringLiteral(">ERR: OCCUPIED<"));
-        break;
-    case SerialError::NoSuchPort:
-        m_ui->lblPortStatus->setText(QStringLiteral(">ERR: NOT EXIST<"));
-        break;
-    case SerialError::AccessRefused:
-        m_ui->lblPortStatus->setText(QStringLiteral(">ERR: NO ACCESS<"));
-        break;
-    default:
-        m_ui->lblPortStatus->setText(QStringLiteral("> ERROR: %1 <").arg(errorNumber));
-        break;
-    }
+void frmSerialPort::showPortHolder(const QString &holder) {
+    m_ui->lblPortStatus->setToolTip(holder.isEmpty() ? QString()
+                                                     : QStringLiteral("In use by %1").arg(holder));
+}
+
+void frmSerialPort::markSimulated(int comNumber, const QString &device) {
+    if (QAbstractButton *option = m_optPort->button(comNumber - 1))
+        option->setToolTip(QStringLiteral("Opens the simulated clock (%1)").arg(device));
 }
 
 void frmSerialPort::cmdOKClicked() {

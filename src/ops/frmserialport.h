@@ -24,6 +24,10 @@ public:
     // The outcome of the last choice: 0 or the port's error number, and whether a port is open
     // now.
     void showPortResult(int errorNumber, bool portOpen);
+    // Who holds the port the last choice found in use, in the status's tooltip.
+    void showPortHolder(const QString &holder);
+    // Com n (1 to 4) opens the simulated clock inside the program, at `device`.
+    void markSimulated(int comNumber, const QString &device);
 
     // What the button said when it was pressed; false after any other way of closing.
     bool connectChosen() const { return m_connectChosen; }
@@ -37,8 +41,6 @@ private:
     void showDevicesInTooltips(const QStringList &devices);
     void optPortClicked(int index);
     void cmdOKClicked();
-    // The port's failure in the dialog's words; 8012 is not shown.
-    void showPortError(int errorNumber);
 
     Ui::frmSerialPort *m_ui;
     QButtonGroup *m_optPort;

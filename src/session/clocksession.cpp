@@ -3,8 +3,10 @@
 #include "clocklink.h"
 #include "commandframe.h"
 #include "devicebindings.h"
+#include "deviceholder.h"
 #include "devicewatch.h"
 #include "sendallsequence.h"
+#include "serialdevicecheck.h"
 #include "serialfacility.h"
 
 #include <QDateTime>
@@ -51,6 +53,9 @@ void ClockSession::connectLink() {
     });
     connect(m_link, &ClockLink::portLost, this, [this](int errorNumber) {
         ++m_lossCount;
+        // A send-all under way stops at its next step: the clock has only part of the values.
+        if (!m_sequences.isEmpty())
+            m_sendAllCut = true;
         answer(CommandAnswer::PortLost);
         lineCut();
         emit portLost(errorNumber);
@@ -62,7 +67,8 @@ void ClockSession::connectLink() {
     });
     connect(m_link, &ClockLink::portReopened, this, [this] {
         emit portReconnected();
-        emit statusChanged(CommandStatus::Reconnected);
+        emit statusChanged(m_sendAllCut ? CommandStatus::ReconnectedSendAgain
+                                        : CommandStatus::Reconnected);
     });
 }
 
@@ -77,7 +83,7 @@ void ClockSession::applyStoredBindings(const QStringList &commandLinePaths) {
     }
 }
 
-DeviceBinding ClockSession::storedBinding(int comNumber) const {
+DeviceBinding ClockSession::storedBinding(int comNumber) {
     return DeviceBindings::load(comNumber);
 }
 
@@ -88,6 +94,14 @@ void ClockSession::storeBinding(int comNumber, const DeviceBinding &binding) {
 
 QString ClockSession::deviceName(int comNumber) const {
     return m_link->facility().deviceName(comNumber);
+}
+
+int ClockSession::checkDevice(const QString &path) const {
+    return CheckSerialDevice(path);
+}
+
+QString ClockSession::deviceHolder(int comNumber) const {
+    return DeviceHolder(deviceName(comNumber));
 }
 
 QList<SerialDeviceInfo> ClockSession::presentDevices() const {
@@ -165,6 +179,7 @@ void ClockSession::sendCommand(const QString &commandText) {
     // A failed write has reported itself; its status stays.
     if (!m_link->sendCommand(commandText))
         return;
+    m_sendAllCut = false;
     // What came before this frame was read before it went out: the last command's answer can
     // no longer come.
     answer(CommandAnswer::None);

@@ -45,11 +45,17 @@ public:
     // (commandLinePaths[n - 1]) wins for this run.
     void applyStoredBindings(const QStringList &commandLinePaths = {});
     // The binding stored for Com n; the default binding when none is.
-    DeviceBinding storedBinding(int comNumber) const;
+    static DeviceBinding storedBinding(int comNumber);
     // Stores the binding of Com n and lets Com n open it from now on, over a path of this run.
     void storeBinding(int comNumber, const DeviceBinding &binding);
     // The device Com n opens now; empty where the port cannot name it.
     QString deviceName(int comNumber) const;
+    // Whether a device typed by the operator can be bound: the checks of a Com's opening
+    // (SerialError::None, NoSuchPort or AccessRefused).
+    int checkDevice(const QString &path) const;
+    // Who holds the device of Com n, where the system tells it ("startclock (pid 4242)");
+    // empty otherwise.
+    QString deviceHolder(int comNumber) const;
     // The serial devices present now, and while watched, deviceListChanged() when they change.
     QList<SerialDeviceInfo> presentDevices() const;
     void setDeviceListWatched(bool watched);
@@ -147,6 +153,8 @@ private:
     QList<SendAllSequence *> m_sequences;
     // A send-all cut by a lost port stays cut, even when the port is back within a pause.
     int m_lossCount = 0;
+    // A loss cut a send-all short, and no command has been written since.
+    bool m_sendAllCut = false;
 
     // The last command written (none yet: id 0, nothing to decide) and its answer so far.
     CommandResult m_awaited{0, {}, {}, 0, CommandAnswer::None, -1};

@@ -28,6 +28,7 @@ private slots:
     void sigtermStopsSendAll();
     void sigintEndsStartTimes();
     void comOpensBoundDevice();
+    void busyNamesHolder();
     void startsOnlyReads_data();
     void startsOnlyReads();
     void followFeed_data();
@@ -354,6 +355,31 @@ void TestStartclock::comOpensBoundDevice() {
     QCOMPARE(clock.stop(), Frames({"SE"}));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     QCOMPARE(Lines(tool.readAllStandardOutput()), QStringList({"SE ACK"}));
+}
+
+// A port held by another startclock: refused (exit 3) with the holder's name and process id,
+// as its lock file tells them; nothing written.
+void TestStartclock::busyNamesHolder() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QProcess holder;
+    StartTool(holder,
+              {"--no-journal", "--port", clock.slavePath(), "start-times", "--wait", "30"});
+    QVERIFY(holder.waitForStarted());
+    // Holding the port once its US is out.
+    QCOMPARE(clock.read(BuildCommandFrame(QStringLiteral("US")).size(), 10000),
+             BuildCommandFrame(QStringLiteral("US")));
+    QProcess tool;
+    StartTool(tool, {"--no-journal", "--port", clock.slavePath(), "race", "on"});
+    QVERIFY(tool.waitForFinished(15000));
+    const qint64 holderPid = holder.processId();
+    holder.terminate();
+    QVERIFY(holder.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 3);
+    QCOMPARE(QString::fromLocal8Bit(tool.readAllStandardError()),
+             QStringLiteral("startclock: cannot open %1: in use by startclock (pid %2)\n")
+                 .arg(clock.slavePath())
+                 .arg(holderPid));
 }
 
 void TestStartclock::startsOnlyReads_data() {

@@ -1,7 +1,11 @@
 #include "simulatedclock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -15,6 +19,8 @@ private slots:
     void startsQuietlyAndEndsOnSigterm();
     void emptyDevicePathIsAUsageError_data();
     void emptyDevicePathIsAUsageError();
+    void captionSaysSimulated_data();
+    void captionSaysSimulated();
 
 private:
     static QProcessEnvironment environment() {
@@ -86,6 +92,69 @@ void TestController::emptyDevicePathIsAUsageError() {
     const QByteArray errors = program.readAllStandardError();
     QVERIFY2(errors.contains(named), errors.constData());
     QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestController::captionSaysSimulated_data() {
+    QTest::addColumn<QStringList>("arguments"); // "PTY": the test's pseudo-terminal
+    QTest::addColumn<bool>("bound");            // Com1 bound to the pseudo-terminal in Port setup
+    QTest::addColumn<QString>("caption");
+    const QString simulated = QStringLiteral("Lumo - controller (simulated clock)");
+    const QString real = QStringLiteral("Lumo - controller");
+    QTest::newRow("simulate") << QStringList{"--simulate"} << false << simulated;
+    // What scripts/run asks for.
+    QTest::newRow("unless_bound_nothing_bound")
+        << QStringList{"--simulate-unless-bound"} << false << simulated;
+    QTest::newRow("unless_bound_com1_bound")
+        << QStringList{"--simulate-unless-bound"} << true << real;
+    QTest::newRow("unless_bound_com1_named")
+        << QStringList{"--simulate-unless-bound", "--com1", "PTY"} << false << real;
+    QTest::newRow("com2_named") << QStringList{"--com2", "PTY"} << false << real;
+    QTest::newRow("none") << QStringList{} << false << real;
+}
+
+// The real program in a real window on a virtual display, its caption read as a person's
+// desktop reads it.
+void TestController::captionSaysSimulated() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, bound);
+    QFETCH(QString, caption);
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("needs xvfb-run and xwininfo (scripts/setup installs them)");
+    SimulatedClock clock;
+    QVERIFY2(clock.open(), qPrintable(clock.errorString()));
+    arguments.replaceInStrings(QStringLiteral("PTY"), clock.devicePath());
+    QTemporaryDir config;
+    if (bound) {
+        QDir().mkpath(config.filePath(QStringLiteral("startclock-controller")));
+        QFile ports(config.filePath(QStringLiteral("startclock-controller/ports.conf")));
+        QVERIFY(ports.open(QIODevice::WriteOnly));
+        ports.write("[Com1]\ndevice=" + clock.devicePath().toUtf8() + "\n");
+    }
+    QTemporaryDir data;
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    // The window's caption once it is up, then the program ended.
+    const QString script = QStringLiteral(
+        "\"$0\" \"$@\" & program=$!; "
+        "for i in $(seq 100); do "
+        "  xwininfo -root -tree | grep -q '\"Lumo - controller' && break; sleep 0.1; "
+        "done; "
+        "xwininfo -root -tree | grep -o '\"Lumo - controller[^\"]*\"'; "
+        "kill $program; wait $program");
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("xvfb-run"),
+              QStringList{"-a", "sh", "-c", script, QStringLiteral(CONTROLLER_PATH)} + arguments);
+    QVERIFY(run.waitForFinished(60000));
+    const QByteArray errors = run.readAllStandardError();
+    const QStringList captions = QString::fromUtf8(run.readAllStandardOutput())
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(!captions.isEmpty(), errors.constData());
+    QCOMPARE(captions.first(), QLatin1Char('"') + caption + QLatin1Char('"'));
+    QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestController)

@@ -311,6 +311,14 @@ void TestConnection::portStatusTexts() {
     QVERIFY(runPortDialog(w, [&](frmSerialPort &d) {
         choosePort(d, 1);
         QCOMPARE(portStatus(d), status);
+        // Who holds it, as its lock file tells (here the test's own port, a program of Qt's).
+        const QString holder =
+            device.startsWith(QLatin1String("OCCUPIED")) || otherProgram.isOpen()
+                ? QStringLiteral("In use by %1 (pid %2)")
+                      .arg(QCoreApplication::applicationName())
+                      .arg(QCoreApplication::applicationPid())
+                : QString();
+        QCOMPARE(d.findChild<QLabel *>(QStringLiteral("lblPortStatus"))->toolTip(), holder);
         QCOMPARE(okButton(d)->text(), QStringLiteral("DISCONNECT"));
         // The failed choice gave up the port that was open; the menus wait for the button.
         QVERIFY(!w.isPortOpen());

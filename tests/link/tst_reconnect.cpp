@@ -111,8 +111,12 @@ void TestReconnect::backUnderSameLink() {
     QVERIFY(PlaceLink(folder, back.slavePath()));
     QTRY_VERIFY_WITH_TIMEOUT(clockMenusEnabled(w), 5000);
     qInfo("menus on %lld ms after the device came back", sinceBack.elapsed());
-    QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> RECONNECTED <<"));
-    QCOMPARE(statusLabel(w)->palette().color(statusLabel(w)->backgroundRole()), QColor(0, 255, 0));
+    // After a cut send-all the clock holds only part of the values: said, in the warning colour.
+    QCOMPARE(statusLabel(w)->text(), duringSendAll
+                                         ? QStringLiteral(" >> RECONNECTED - SEND AGAIN <<")
+                                         : QStringLiteral(" >> RECONNECTED <<"));
+    QCOMPARE(statusLabel(w)->palette().color(statusLabel(w)->backgroundRole()),
+             duringSendAll ? QColor(255, 255, 0) : QColor(0, 255, 0));
     QVERIFY(w.isPortOpen());
     QCOMPARE(back.read(1, 300), QByteArray()); // nothing re-sent by itself
 

@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -33,6 +34,8 @@ private slots:
     void bindingChosen();
     void refreshKeepsChoices();
     void boundFromMenuOpensDevice();
+    void otherDevice_data();
+    void otherDevice();
 
 private:
     static QComboBox *comChoice(QWidget &d, int comNumber) {
@@ -51,6 +54,9 @@ Q_DECLARE_METATYPE(DeviceBinding)
 namespace {
 
 const QString ById = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK3-if00-port0");
+// Under the name that stays with it.
+const QString FtdiChoice =
+    QStringLiteral("usb-FTDI_FT232R_USB_UART_A9XK3-if00-port0 - FT232R USB UART (A9XK3)");
 
 SerialDeviceInfo Ftdi() {
     SerialDeviceInfo d;
@@ -92,10 +98,14 @@ void TestFrmPortSetup::listsDevices() {
     QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(list->topLevelItem(0)->text(5), QString()); // no USB ids
     QCOMPARE(choiceTexts(comChoice(d, 3)),
-             QStringList({"Default (/dev/ttyS2)", "ttyS0", "ttyUSB0 - FT232R USB UART (A9XK3)"}));
+             QStringList({"Default (/dev/ttyS2)", "ttyS0", FtdiChoice, "Other device ..."}));
+    // Com1's usual device is its first choice, not listed a second time.
+    QCOMPARE(choiceTexts(comChoice(d, 1)),
+             QStringList({"Default (/dev/ttyS0)", FtdiChoice, "Other device ..."}));
     d.setDevices({});
     QCOMPARE(list->topLevelItemCount(), 0);
-    QCOMPARE(choiceTexts(comChoice(d, 3)), QStringList({"Default (/dev/ttyS2)"}));
+    QCOMPARE(choiceTexts(comChoice(d, 3)),
+             QStringList({"Default (/dev/ttyS2)", "Other device ..."}));
 }
 
 void TestFrmPortSetup::bindingChosen_data() {
@@ -106,16 +116,15 @@ void TestFrmPortSetup::bindingChosen_data() {
     const DeviceBinding ftdi{ById, "A9XK3"};
     QTest::newRow("default_left") << DeviceBinding{} << -1 << "Default (/dev/ttyS0)"
                                   << DeviceBinding{};
-    QTest::newRow("usb_device_chosen")
-        << DeviceBinding{} << 2 << "ttyUSB0 - FT232R USB UART (A9XK3)" << ftdi;
-    QTest::newRow("device_without_serial_number_chosen")
-        << DeviceBinding{} << 1 << "ttyS0" << DeviceBinding{"ttyS0", {}};
+    QTest::newRow("usb_device_chosen") << DeviceBinding{} << 1 << FtdiChoice << ftdi;
+    // Bound by its name before: shown where it is listed.
+    QTest::newRow("usual_device_bound_by_name")
+        << DeviceBinding{"ttyS0", {}} << -1 << "ttyS0" << DeviceBinding{"ttyS0", {}};
     QTest::newRow("back_to_default") << ftdi << 0 << "Default (/dev/ttyS0)" << DeviceBinding{};
-    QTest::newRow("stored_device_shown")
-        << ftdi << -1 << "ttyUSB0 - FT232R USB UART (A9XK3)" << ftdi;
+    QTest::newRow("stored_device_shown") << ftdi << -1 << FtdiChoice << ftdi;
     // Bound by port name and serial number elsewhere, plugged in under another name.
     QTest::newRow("stored_found_by_serial_number")
-        << DeviceBinding{"ttyUSB3", "A9XK3"} << -1 << "ttyUSB0 - FT232R USB UART (A9XK3)" << ftdi;
+        << DeviceBinding{"ttyUSB3", "A9XK3"} << -1 << FtdiChoice << ftdi;
     QTest::newRow("stored_device_unplugged_kept")
         << DeviceBinding{"/dev/serial/by-id/usb-Prolific-if00", "P123"} << -1
         << "/dev/serial/by-id/usb-Prolific-if00 (not present)"
@@ -149,8 +158,8 @@ void TestFrmPortSetup::refreshKeepsChoices() {
     QCOMPARE(d.binding(2), (DeviceBinding{ById, "A9XK3"}));
     QCOMPARE(comChoice(d, 4)->currentText(), QStringLiteral("ttyS0"));
     d.setDevices({Ftdi(), BuiltIn()});
-    QCOMPARE(comChoice(d, 2)->currentText(), QStringLiteral("ttyUSB0 - FT232R USB UART (A9XK3)"));
-    QCOMPARE(comChoice(d, 2)->count(), 3);
+    QCOMPARE(comChoice(d, 2)->currentText(), FtdiChoice);
+    QCOMPARE(comChoice(d, 2)->count(), 4);
     QCOMPARE(d.binding(4), (DeviceBinding{"ttyS0", {}}));
 }
 
@@ -201,6 +210,70 @@ void TestFrmPortSetup::boundFromMenuOpensDevice() {
     w.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
     QCOMPARE(tooltip, QStringLiteral("Opens %1 (%2)").arg(link, clock.slavePath()));
     QCOMPARE(status, QStringLiteral("> OK <"));
+    QVERIFY(w.isPortOpen());
+    DeviceBindings::store(1, {});
+}
+
+void TestFrmPortSetup::otherDevice_data() {
+    QTest::addColumn<QString>("typed"); // "pty": the test's pseudo-terminal; "dir": a folder
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("pseudo_terminal") << "pty" << QString();
+    QTest::newRow("own_terminal") << "/dev/tty"
+                                  << ">ERR: NOT EXIST<";
+    QTest::newRow("folder") << "dir"
+                            << ">ERR: NOT EXIST<";
+    QTest::newRow("missing") << "/dev/no-such-clock"
+                             << ">ERR: NOT EXIST<";
+}
+
+// "Other device ..." takes a typed path through the same check as a Com's opening: refused with
+// the port dialog's words and the choice before it kept, or bound, stored and opened by Com1.
+void TestFrmPortSetup::otherDevice() {
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    DeviceBindings::store(1, {});
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    QTemporaryDir dir;
+    const QString path = typed == QLatin1String("pty")   ? clock.slavePath()
+                         : typed == QLatin1String("dir") ? dir.path()
+                                                         : typed;
+
+    ClockSession session;
+    frmMain w(session);
+    QString shown;
+    QString said;
+    QTimer::singleShot(0, &w, [&] {
+        auto *d = qobject_cast<frmPortSetup *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        QComboBox *com1 = comChoice(*d, 1);
+        // The prompt, answered as the operator would.
+        QTimer::singleShot(0, d, [&path] {
+            auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!prompt || prompt->objectName() != QLatin1String("dlgOtherDevice"))
+                return;
+            prompt->setTextValue(path);
+            prompt->accept();
+        });
+        com1->setCurrentIndex(com1->count() - 1);
+        emit com1->activated(com1->count() - 1);
+        shown = com1->currentText();
+        said = d->findChild<QLabel *>(QStringLiteral("lblDeviceCheck"))->text();
+        d->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    });
+    w.findChild<QAction *>(QStringLiteral("mnuPortSetup"))->trigger();
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(said, QStringLiteral("%1: %2").arg(path, refusal));
+        QCOMPARE(shown, QStringLiteral("Default (/dev/ttyS0)"));
+        QCOMPARE(DeviceBindings::load(1), DeviceBinding{});
+        return;
+    }
+    QCOMPARE(said, QString());
+    QCOMPARE(shown, path);
+    QCOMPARE(DeviceBindings::load(1), (DeviceBinding{path, {}}));
+    QCOMPARE(session.connectCom(1), 0);
     QVERIFY(w.isPortOpen());
     DeviceBindings::store(1, {});
 }

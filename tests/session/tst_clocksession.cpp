@@ -57,8 +57,12 @@ QStringList *Record(ClockSession &session, QObject *context) {
     QObject::connect(&session, &ClockSession::portReconnected, context,
                      [log] { log->append(QStringLiteral("reconnected")); });
     QObject::connect(&session, &ClockSession::statusChanged, context, [log](CommandStatus s) {
-        if (s == CommandStatus::Ack)
-            log->append(QStringLiteral("ACK"));
+        if (s == CommandStatus::Ack || s == CommandStatus::Reconnected ||
+            s == CommandStatus::ReconnectedSendAgain)
+            log->append(StatusCaption(s)
+                            .remove(QLatin1String(">>"))
+                            .remove(QLatin1String("<<"))
+                            .trimmed());
     });
     return log;
 }
@@ -68,7 +72,8 @@ QStringList *Record(ClockSession &session, QObject *context) {
 void TestClockSession::lifecycle_data() {
     // connect1: Com1 chosen (a link to the clock); connect2: Com2 chosen (no such device);
     // confirm: CONNECT; disconnect: DISCONNECT; us: "US" written; ack: the clock sends an ACK;
-    // unplug: the clock hangs up and its link goes; replug: a new clock under the same link.
+    // unplug: the clock hangs up and its link goes; replug: a new clock under the same link;
+    // sendall: "Send parameters to Clock", its first command written.
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("reported");
     QTest::addColumn<QList<int>>("results"); // of each connect and confirm
@@ -99,9 +104,19 @@ void TestClockSession::lifecycle_data() {
     QTest::newRow("loss_waited_for")
         << QStringList{"connect1", "confirm", "unplug"} << QStringList{"opened 1", "lost"}
         << QList<int>{0, 1} << QByteArray() << false << false << true;
-    QTest::newRow("loss_and_back") << QStringList{"connect1", "confirm", "unplug", "replug"}
-                                   << QStringList{"opened 1", "lost", "opened 1", "reconnected"}
-                                   << QList<int>{0, 1} << QByteArray() << true << true << false;
+    QTest::newRow("loss_and_back")
+        << QStringList{"connect1", "confirm", "unplug", "replug"}
+        << QStringList{"opened 1", "lost", "opened 1", "reconnected", "RECONNECTED"}
+        << QList<int>{0, 1} << QByteArray() << true << true << false;
+    // The clock holds only part of the values: said, not in green.
+    QTest::newRow("send_all_cut_and_back")
+        << QStringList{"connect1", "confirm", "sendall", "unplug", "replug"}
+        << QStringList{"opened 1", "lost", "opened 1", "reconnected", "RECONNECTED - SEND AGAIN"}
+        << QList<int>{0, 1} << QByteArray() << true << true << false;
+    QTest::newRow("send_all_whole_then_loss")
+        << QStringList{"connect1", "confirm", "sendall", "sent", "unplug", "replug"}
+        << QStringList{"opened 1", "lost", "opened 1", "reconnected", "RECONNECTED"}
+        << QList<int>{0, 1} << QByteArray() << true << true << false;
     QTest::newRow("disconnect_ends_the_wait")
         << QStringList{"connect1", "confirm", "unplug", "disconnect"}
         << QStringList{"opened 1", "lost"} << QList<int>{0, 1} << QByteArray() << false << false
@@ -141,6 +156,11 @@ void TestClockSession::lifecycle() {
             got << int(session.confirmConnection());
         } else if (action == QLatin1String("disconnect")) {
             session.disconnectPort();
+        } else if (action == QLatin1String("sendall")) {
+            session.sendAll();
+        } else if (action == QLatin1String("sent")) {
+            QSignalSpy ended(&session, &ClockSession::sendAllEnded);
+            QVERIFY(ended.wait(5000));
         } else if (action == QLatin1String("us")) {
             session.getStartTimes();
             read += clock->read(wire.size());
