@@ -326,6 +326,12 @@ void frmMain::setJournal(Journal *journal, const QString &problem) {
     if (m_journal) {
         connect(m_journal, &Journal::failed, this, &frmMain::showJournalProblem);
         connect(m_journal, &Journal::noticed, this, &frmMain::showJournalNotice);
+        // Opened in the background: what it found is told then.
+        connect(m_journal, &Journal::opened, this, [this] {
+            m_journalProblem = m_journal->problem();
+            if (!m_journalProblem.isEmpty())
+                showJournalProblem(m_journalProblem);
+        });
     }
     if (!problem.isEmpty())
         showJournalProblem(problem);

@@ -107,15 +107,9 @@ int main(int argc, char *argv[]) {
     }
 #endif
 
-    // Before the session: it outlives the session and takes its last words.
+    // Before the session: it outlives the session and takes its last words. Opened once the
+    // window is up.
     Journal journal;
-    if (!parser.isSet(noJournalOption)) {
-        journal.open(parser.isSet(journalOption) ? parser.value(journalOption)
-                                                 : Journal::defaultPath());
-        if (!journal.problem().isEmpty())
-            std::fprintf(stderr, "startclock-controller: journal: %s\n",
-                         qPrintable(journal.problem()));
-    }
 
     JournalRecorder recorder(journal);
     ClockSession session;
@@ -137,9 +131,19 @@ int main(int argc, char *argv[]) {
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();
-    if (!parser.isSet(noJournalOption))
-        window.setJournal(journal.isReadable() || journal.isOpen() ? &journal : nullptr,
-                          journal.problem());
+    // The file is opened on the journal's own thread while the window draws itself: nothing
+    // the first frame needs waits for the disk, and records added meanwhile wait behind the
+    // opening.
+    if (!parser.isSet(noJournalOption)) {
+        QObject::connect(&journal, &Journal::opened, &journal, [&journal] {
+            if (!journal.problem().isEmpty())
+                std::fprintf(stderr, "startclock-controller: journal: %s\n",
+                             qPrintable(journal.problem()));
+        });
+        window.setJournal(&journal, QString());
+        journal.openInBackground(parser.isSet(journalOption) ? parser.value(journalOption)
+                                                             : Journal::defaultPath());
+    }
     // A termination signal ends the event loop like a normal quit, so the port is released.
     QuitOnTerminationSignals();
     const int exitCode = app.exec();

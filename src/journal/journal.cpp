@@ -391,19 +391,52 @@ void Journal::closeDatabase() {
     }
 }
 
-bool Journal::open(const QString &given) {
+// On the writer's thread: the opening itself, from a look at what the file is.
+Journal::Opening Journal::openOnWriter(const QString &path) {
+    Opening result;
+    const JournalFile::Inspection found = JournalFile::Inspect(path);
+    if (const QString refusal = JournalFile::Refusal(found); !refusal.isEmpty()) {
+        result.problem = QStringLiteral("%1 %2").arg(path, refusal);
+        return result;
+    }
+    if (found.kind == JournalFile::Kind::Journal &&
+        found.schemaVersion > JournalFile::SchemaVersion) {
+        QString why;
+        if (!openReadOnly(path, why)) {
+            result.problem = QStringLiteral("cannot read %1 (%2)").arg(path, why);
+            return result;
+        }
+        result.readable = true;
+        result.problem = QStringLiteral("%1 is of a newer version of the program (schema %2); its "
+                                        "start records are shown, nothing is recorded")
+                             .arg(path)
+                             .arg(found.schemaVersion);
+        return result;
+    }
+    const bool isJournal = found.kind == JournalFile::Kind::Journal;
+    const Started started = startAt(path, isJournal, result.problem, BusyTimeoutMs);
+    if (started == Started::Waiting)
+        waitForFile(path, isJournal);
+    result.recording = started != Started::Off;
+    result.readable = started == Started::Recording;
+    return result;
+}
+
+// The owner's side of an opening: what was there before is closed, the path a link leads to
+// found; false when there is nothing to open.
+bool Journal::beginOpening(const QString &given) {
     flush();
     inWriter([this] {
         m_waitingFor.clear();
         if (m_openRetry)
             m_openRetry->stop();
         leaveFile();
+        m_readOnly = false;
     });
     m_recording = false;
     m_readable = false;
     m_path = given;
     m_problem.clear();
-    m_readOnly = false;
     // A link is followed, never moved: the journal is the file it leads to.
     const QString path = JournalFile::Followed(given);
     if (path.isEmpty()) {
@@ -411,39 +444,50 @@ bool Journal::open(const QString &given) {
         return false;
     }
     m_path = path;
-    const JournalFile::Inspection found = JournalFile::Inspect(path);
-    if (const QString refusal = JournalFile::Refusal(found); !refusal.isEmpty()) {
-        m_problem = QStringLiteral("%1 %2").arg(path, refusal);
-        return false;
+    return true;
+}
+
+void Journal::takeOpening(const Opening &opening) {
+    m_problem = opening.problem;
+    m_recording = opening.recording;
+    m_readable = opening.readable;
+    if (!m_recording) {
+        m_pending.clear();
+        m_framePending = -1;
+        m_batchTimer.stop();
     }
-    QString why;
-    if (found.kind == JournalFile::Kind::Journal &&
-        found.schemaVersion > JournalFile::SchemaVersion) {
-        bool opened = false;
-        inWriter([&] { opened = openReadOnly(path, why); });
-        if (!opened) {
-            m_problem = QStringLiteral("cannot read %1 (%2)").arg(path, why);
-            return false;
-        }
-        m_readable = true;
-        m_problem = QStringLiteral("%1 is of a newer version of the program (schema %2); its "
-                                   "start records are shown, nothing is recorded")
-                        .arg(path)
-                        .arg(found.schemaVersion);
+}
+
+bool Journal::open(const QString &given) {
+    if (!beginOpening(given))
         return false;
-    }
-    Started started = Started::Off;
-    QString told;
-    const bool isJournal = found.kind == JournalFile::Kind::Journal;
-    inWriter([&] {
-        started = startAt(path, isJournal, told, BusyTimeoutMs);
-        if (started == Started::Waiting)
-            waitForFile(path, isJournal);
-    });
-    m_problem = told;
-    m_recording = started != Started::Off;
-    m_readable = started == Started::Recording;
+    Opening opening;
+    inWriter([&] { opening = openOnWriter(m_path); });
+    takeOpening(opening);
     return m_recording;
+}
+
+// Nothing waits for the file here: records added meanwhile wait in order behind the opening
+// on the writer's thread, and are written once it is open (or dropped with the journal off).
+void Journal::openInBackground(const QString &given) {
+    if (!beginOpening(given)) {
+        QMetaObject::invokeMethod(this, &Journal::opened, Qt::QueuedConnection);
+        return;
+    }
+    m_recording = true;
+    const QString path = m_path;
+    inWriter(
+        [this, path] {
+            const Opening opening = openOnWriter(path);
+            QMetaObject::invokeMethod(
+                this,
+                [this, opening] {
+                    takeOpening(opening);
+                    emit opened();
+                },
+                Qt::QueuedConnection);
+        },
+        false);
 }
 
 // On the writer's thread: records are kept while another program holds the file at the

@@ -45,6 +45,10 @@ public:
     // is not a journal is left as it is; one of a newer version of the program is opened for
     // reading only (isReadable()).
     bool open(const QString &path);
+    // The same without waiting for the file (the window's start-up): records added meanwhile
+    // are kept and written once it is open; opened() tells when the opening is done, with
+    // isOpen(), isReadable() and problem() telling how it went.
+    void openInBackground(const QString &path);
     // Recording.
     bool isOpen() const;
     // Its start records can be read (recording, or read-only).
@@ -89,6 +93,8 @@ signals:
     // printed it again).
     void startAdded(const JournalStart &start);
     void startChanged(const JournalStart &start);
+    // An opening in the background is done.
+    void opened();
     // The journal stopped working while the program runs; problem() says why.
     void failed(const QString &problem);
     // Recording goes on, after something the operator should know: the file was moved,
@@ -101,6 +107,11 @@ private:
     struct Statements;
     enum class Opened { Ok, Locked, Damaged, Failed };
     enum class Started { Recording, Waiting, Off };
+    struct Opening {
+        bool recording = false;
+        bool readable = false;
+        QString problem;
+    };
 
     // Runs on the writer's thread, waiting for it or not.
     void inWriter(const std::function<void()> &work, bool wait = true);
@@ -109,6 +120,9 @@ private:
     void foldLogIfLong();
     // The writer's side: everything below touches the database, on the writer's thread only.
     void writeBatch(const std::vector<Pending> &batch);
+    bool beginOpening(const QString &given);
+    Opening openOnWriter(const QString &path);
+    void takeOpening(const Opening &opening);
     Opened tryOpen(const QString &path, QString &why, int busyTimeoutMs);
     // Starts recording at `path` (made when missing; a damaged journal is moved aside first);
     // `told` says what happened, or why nothing is recorded. Waiting: another program holds

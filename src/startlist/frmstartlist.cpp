@@ -78,6 +78,13 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
                 m_watch->start(m_journal->path());
             reload();
         });
+        // Opened in the background after this window.
+        connect(m_journal, &Journal::opened, this, [this] {
+            showProblem(m_journal->problem());
+            if (m_journal->isReadable() && !m_watch->isActive())
+                m_watch->start(m_journal->path());
+            reload();
+        });
     }
     showProblem(journalProblem);
     m_ui->cboDay->addItem(QStringLiteral("Today"), QDate::currentDate());

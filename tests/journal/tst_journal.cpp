@@ -39,6 +39,8 @@ private slots:
     void lockWaitedOut_data();
     void lockWaitedOut();
     void linkFollowedNeverMoved();
+    void openedInBackground_data();
+    void openedInBackground();
 
 private:
     QTemporaryDir m_dir;
@@ -380,6 +382,43 @@ void TestJournal::lockWaitedOut() {
     QCOMPARE(failedSpy.size(), 0);
     const Reader reader(path);
     QCOMPARE(reader.rows("SELECT count(*) FROM starts"), QStringList({"5"}));
+}
+
+void TestJournal::openedInBackground_data() {
+    QTest::addColumn<QByteArray>("before"); // the file's bytes before; none: no file
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("new_journal") << QByteArray() << true;
+    QTest::newRow("text_file") << QByteArray("not a journal\n") << false;
+}
+
+// Opened while the window draws itself: a start added before the opening is done is kept and
+// written once it is; a file that is no journal is left as it is, the problem told.
+void TestJournal::openedInBackground() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, recording);
+    const QString path =
+        m_dir.filePath(QStringLiteral("background-%1.sqlite").arg(QTest::currentDataTag()));
+    if (!before.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    Journal journal;
+    QSignalSpy opened(&journal, &Journal::opened);
+    journal.openInBackground(path);
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {3, "10:00:00.00", {}, {}});
+    QVERIFY(opened.wait(5000));
+    QCOMPARE(journal.isOpen(), recording);
+    QCOMPARE(journal.problem().isEmpty(), recording);
+    journal.flush();
+    if (!recording) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        return;
+    }
+    const Reader reader(path);
+    QCOMPARE(reader.rows("SELECT start_number FROM starts"), QStringList({"3"}));
 }
 
 // A journal given as a link: the records go into the file it leads to, and the link stays.
