@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,14 +115,6 @@ int main(int argc, char *argv[]) {
     JournalRecorder recorder(journal);
     ClockSession session;
     RecordSession(session, recorder);
-    QStringList comPaths;
-    for (const QCommandLineOption &option : comOptions)
-        comPaths.append(parser.value(option));
-    session.applyStoredBindings(comPaths);
-#ifdef STARTCLOCK_HAVE_SIMULATOR
-    if (simulatedClock)
-        session.setComPortPath(1, simulatedClock->devicePath());
-#endif
     frmMain window(session);
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     if (simulatedClock)
@@ -131,6 +124,21 @@ int main(int argc, char *argv[]) {
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            window.screen()->availableGeometry()));
     window.show();
+    // Which device each Com opens (the stored bindings, then this run's paths) is read once the
+    // window is up, before the event loop takes any choice of the operator's.
+    QStringList comPaths;
+    for (const QCommandLineOption &option : comOptions)
+        comPaths.append(parser.value(option));
+    QString simulatedPath;
+#ifdef STARTCLOCK_HAVE_SIMULATOR
+    if (simulatedClock)
+        simulatedPath = simulatedClock->devicePath();
+#endif
+    QTimer::singleShot(0, &session, [&session, comPaths, simulatedPath] {
+        session.applyStoredBindings(comPaths);
+        if (!simulatedPath.isEmpty())
+            session.setComPortPath(1, simulatedPath);
+    });
     // The file is opened on the journal's own thread while the window draws itself: nothing
     // the first frame needs waits for the disk, and records added meanwhile wait behind the
     // opening.
