@@ -22,9 +22,9 @@
 
 #include <memory>
 
-// A clock that goes away and comes back: Com1 is bound to a link in a folder of the test's that
-// leads to a pseudo-terminal, as /dev/serial/by-id leads to a USB adapter. The clock hangs up
-// and its link goes; a new pseudo-terminal comes under the same link.
+// A clock that goes away and comes back: Com1 is bound to a link in a folder of the test's,
+// serial/by-id, that leads to a pseudo-terminal, as /dev/serial/by-id leads to a USB adapter.
+// The clock hangs up and its link goes; a new pseudo-terminal comes under the same link.
 class TestReconnect : public QObject {
     Q_OBJECT
 
@@ -60,23 +60,44 @@ bool PlaceLink(const QString &folder, const QString &device) {
     return QFile::link(device, QDir(folder).filePath(QStringLiteral("clock")));
 }
 
+// The timers of the session, its link and its reconnect watch still running after a while: none
+// while the program waits, or it looks again and again instead of being told.
+QString TimersRunningAfterAWhile(const QObject &session) {
+    QTest::qWait(100);
+    QStringList running;
+    const auto timers = session.findChildren<QTimer *>();
+    for (const QTimer *timer : timers) {
+        if (timer->isActive())
+            running << QStringLiteral("%1's timer %2 (%3 ms)")
+                           .arg(QLatin1String(timer->parent()->metaObject()->className()),
+                                timer->objectName())
+                           .arg(timer->interval());
+    }
+    return running.join(QLatin1String(", "));
+}
+
 } // namespace
 
 void TestReconnect::backUnderSameLink_data() {
-    QTest::addColumn<bool>("folderGoesToo");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("oneLevelAtATime");
     QTest::addColumn<bool>("duringSendAll");
-    QTest::newRow("link_replaced") << false << false;
-    // udev removes /dev/serial/by-id with the last device in it.
-    QTest::newRow("folder_removed_and_back") << true << false;
+    QTest::newRow("link_replaced") << QString() << false << false;
+    // udev removes /dev/serial/by-id with the last device in it, and /dev/serial with it.
+    QTest::newRow("folder_removed_and_back") << "serial/by-id" << false << false;
+    QTest::newRow("folder_and_parent_removed_and_back") << "serial" << false << false;
+    // Each folder seen and watched before the next one comes.
+    QTest::newRow("folders_back_one_level_at_a_time") << "serial" << true << false;
     // Cut after its first command; once back, nothing more of it goes out.
-    QTest::newRow("send_all_cut") << false << true;
+    QTest::newRow("send_all_cut") << QString() << false << true;
 }
 
 void TestReconnect::backUnderSameLink() {
-    QFETCH(bool, folderGoesToo);
+    QFETCH(QString, removed);
+    QFETCH(bool, oneLevelAtATime);
     QFETCH(bool, duringSendAll);
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("by-id"));
+    const QString folder = dir.filePath(QStringLiteral("serial/by-id"));
     const QString link = QDir(folder).filePath(QStringLiteral("clock"));
     auto clock = std::make_unique<PtyClock>();
     QVERIFY(clock->isValid());
@@ -100,12 +121,20 @@ void TestReconnect::backUnderSameLink() {
     }
     QVERIFY(!clockMenusEnabled(w));
     QVERIFY(QFile::remove(link));
-    if (folderGoesToo)
-        QVERIFY(QDir(folder).removeRecursively());
-    QTest::qWait(100); // the watch sees the device gone and waits on
+    if (!removed.isEmpty())
+        QVERIFY(QDir(dir.filePath(removed)).removeRecursively());
+    // The watch sees the device gone and waits on, told of changes, never looking by itself.
+    QCOMPARE(TimersRunningAfterAWhile(session), QString());
+    QVERIFY(session.isWaitingForDevice());
 
     PtyClock back;
     QVERIFY(back.isValid());
+    if (oneLevelAtATime) {
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("serial"))));
+        QCOMPARE(TimersRunningAfterAWhile(session), QString());
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(TimersRunningAfterAWhile(session), QString());
+    }
     QElapsedTimer sinceBack;
     sinceBack.start();
     QVERIFY(PlaceLink(folder, back.slavePath()));
