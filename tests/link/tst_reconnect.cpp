@@ -5,6 +5,7 @@
 #include "frmserialport.h"
 #include "processcpu.h"
 #include "ptyclock.h"
+#include "unprivileged.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 // A clock that goes away and comes back: Com1 is bound to a link in a folder of the test's,
 // serial/by-id, that leads to a pseudo-terminal, as /dev/serial/by-id leads to a USB adapter.
@@ -82,20 +84,27 @@ void TestReconnect::backUnderSameLink_data() {
     QTest::addColumn<QString>("removed");
     QTest::addColumn<bool>("oneLevelAtATime");
     QTest::addColumn<bool>("duringSendAll");
-    QTest::newRow("link_replaced") << QString() << false << false;
+    QTest::addColumn<bool>("openableLate");
+    QTest::newRow("link_replaced") << QString() << false << false << false;
     // udev removes /dev/serial/by-id with the last device in it, and /dev/serial with it.
-    QTest::newRow("folder_removed_and_back") << "serial/by-id" << false << false;
-    QTest::newRow("folder_and_parent_removed_and_back") << "serial" << false << false;
+    QTest::newRow("folder_removed_and_back") << "serial/by-id" << false << false << false;
+    QTest::newRow("folder_and_parent_removed_and_back") << "serial" << false << false << false;
     // Each folder seen and watched before the next one comes.
-    QTest::newRow("folders_back_one_level_at_a_time") << "serial" << true << false;
+    QTest::newRow("folders_back_one_level_at_a_time") << "serial" << true << false << false;
     // Cut after its first command; once back, nothing more of it goes out.
-    QTest::newRow("send_all_cut") << QString() << false << true;
+    QTest::newRow("send_all_cut") << QString() << false << true << false;
+    // The link is back before the device lets this user open it (udev still setting its
+    // permissions): nothing changes in the watched folder when it does.
+    QTest::newRow("permissions_set_after_link") << QString() << false << false << true;
 }
 
 void TestReconnect::backUnderSameLink() {
     QFETCH(QString, removed);
     QFETCH(bool, oneLevelAtATime);
     QFETCH(bool, duringSendAll);
+    QFETCH(bool, openableLate);
+    if (openableLate)
+        RUN_ROW_UNPRIVILEGED_IF_ROOT(); // root opens a device whatever its mode
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("serial/by-id"));
     const QString link = QDir(folder).filePath(QStringLiteral("clock"));
@@ -129,6 +138,8 @@ void TestReconnect::backUnderSameLink() {
 
     PtyClock back;
     QVERIFY(back.isValid());
+    if (openableLate)
+        QCOMPARE(::chmod(QFile::encodeName(back.slavePath()).constData(), 0), 0);
     if (oneLevelAtATime) {
         QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("serial"))));
         QCOMPARE(TimersRunningAfterAWhile(session), QString());
@@ -138,6 +149,11 @@ void TestReconnect::backUnderSameLink() {
     QElapsedTimer sinceBack;
     sinceBack.start();
     QVERIFY(PlaceLink(folder, back.slavePath()));
+    if (openableLate) {
+        QTest::qWait(50);
+        QVERIFY(!clockMenusEnabled(w));
+        QCOMPARE(::chmod(QFile::encodeName(back.slavePath()).constData(), 0620), 0);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(clockMenusEnabled(w), 5000);
     qInfo("menus on %lld ms after the device came back", sinceBack.elapsed());
     QCOMPARE(statusLabel(w)->text(), QStringLiteral(" >> RECONNECTED <<"));
