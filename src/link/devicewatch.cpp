@@ -11,19 +11,25 @@ namespace {
 
 constexpr int SettleMs = 20;
 constexpr int PollMs = 1000;
+// Looks at the folders on a device's path in one go before waiting for the next change.
+constexpr int MaxLooks = 8;
 
-// The folder to watch for a device path: its own folder, or the nearest one above that
+// The folder to watch for a device path: its own folder, or the nearest one above it that
 // exists. Empty for names that are not paths.
 QString FolderToWatch(const QString &portName) {
     const QString location = PortSystemLocation(portName);
     if (!QDir::isAbsolutePath(location))
         return {};
-    QDir folder = QFileInfo(location).absoluteDir();
-    while (!folder.exists()) {
-        if (!folder.cdUp())
+    // Climbed by name: QDir::cdUp() will not leave a folder that has gone for one that has gone
+    // too (udev removes /dev/serial with /dev/serial/by-id).
+    QString folder = QFileInfo(QDir::cleanPath(location)).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
             return {};
+        folder = up;
     }
-    return folder.absolutePath();
+    return folder;
 }
 
 } // namespace
@@ -64,32 +70,52 @@ void DeviceWatch::stop() {
     m_poll = nullptr;
 }
 
-void DeviceWatch::watchFolders() {
+QStringList DeviceWatch::foldersToWatch(bool *pollNeeded) const {
     QStringList folders;
-    bool pollNeeded = false;
     for (const QString &path : m_paths) {
         const QString folder = FolderToWatch(path);
         if (folder.isEmpty())
-            pollNeeded = true;
+            *pollNeeded = true;
         else if (!folders.contains(folder))
             folders.append(folder);
     }
-    if (!folders.isEmpty()) {
-        if (!m_watcher) {
-            m_watcher = new QFileSystemWatcher(this);
-            connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-                    &DeviceWatch::folderChanged);
-        }
-        const QStringList watched = m_watcher->directories();
-        for (const QString &folder : watched) {
-            if (!folders.contains(folder))
-                m_watcher->removePath(folder);
-        }
-        for (const QString &folder : folders) {
-            if (!watched.contains(folder))
-                m_watcher->addPath(folder);
-        }
+    return folders;
+}
+
+void DeviceWatch::watchOnly(const QStringList &folders) {
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &DeviceWatch::folderChanged);
     }
+    const QStringList watched = m_watcher->directories();
+    // The nearer folder first: nothing goes unwatched while the watch moves down.
+    for (const QString &folder : folders) {
+        if (!watched.contains(folder))
+            m_watcher->addPath(folder); // gone again meanwhile: the next look climbs back up
+    }
+    for (const QString &folder : watched) {
+        if (!folders.contains(folder))
+            m_watcher->removePath(folder);
+    }
+}
+
+void DeviceWatch::watchFolders() {
+    bool pollNeeded = false;
+    QStringList folders = foldersToWatch(&pollNeeded);
+    // Looked at again once watched, until nothing nearer has come: a folder made between a look
+    // and its watch (udev's mkdir -p, then the link inside) tells nothing to the folder above,
+    // which is all that was watched, so only a look after the watch finds it.
+    bool settledHere = folders.isEmpty();
+    for (int look = 0; look < MaxLooks && !settledHere; ++look) {
+        watchOnly(folders);
+        const QStringList now = foldersToWatch(&pollNeeded);
+        settledHere = now == folders;
+        folders = now;
+    }
+    // Folders still coming and going at every look: looked at again once that burst is over.
+    if (!settledHere)
+        m_settle->start();
     if (pollNeeded && !m_poll) {
         m_poll = new QTimer(this);
         m_poll->setInterval(PollMs);

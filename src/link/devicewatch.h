@@ -17,7 +17,8 @@ public:
     ~DeviceWatch() override;
 
     // Watches the folder of each path, or the nearest folder above it that exists (udev
-    // removes /dev/serial/by-id with the last device in it).
+    // removes /dev/serial/by-id, and /dev/serial, with the last device in it); as the folders
+    // come back the watch follows them down, one level at a time.
     void start(const QStringList &paths);
     // Watches wherever serial devices come and go on this system (/dev and /dev/serial/by-id).
     void startForDeviceList();
@@ -29,6 +30,9 @@ signals:
     void changed();
 
 private:
+    QStringList foldersToWatch(bool *pollNeeded) const;
+    // Watches these folders and no others.
+    void watchOnly(const QStringList &folders);
     void watchFolders();
     void folderChanged();
     void settled();

@@ -7,8 +7,9 @@
 #include <QTimer>
 
 namespace {
-constexpr int RetryMs = 1000;
-constexpr int Retries = 5;
+// 25 ms, then twice as long each time: some 3 s in all, most of the tries in the first moments.
+constexpr int FirstRetryMs = 25;
+constexpr int Retries = 7;
 } // namespace
 
 PortReconnect::PortReconnect(SerialFacility &facility, QObject *parent)
@@ -17,7 +18,6 @@ PortReconnect::PortReconnect(SerialFacility &facility, QObject *parent)
     , m_watch(new DeviceWatch(this))
     , m_retry(new QTimer(this)) {
     m_retry->setSingleShot(true);
-    m_retry->setInterval(RetryMs);
     connect(m_watch, &DeviceWatch::changed, this, &PortReconnect::deviceChanged);
     connect(m_retry, &QTimer::timeout, this, &PortReconnect::tryOpen);
 }
@@ -50,6 +50,8 @@ bool PortReconnect::isWatching() const {
 
 void PortReconnect::deviceChanged() {
     m_retriesLeft = Retries;
+    m_retryMs = FirstRetryMs;
+    m_retry->stop();
     tryOpen();
 }
 
@@ -66,6 +68,8 @@ void PortReconnect::tryOpen() {
         emit reopened();
         return;
     }
-    if (m_retriesLeft-- > 0)
-        m_retry->start();
+    if (m_retriesLeft-- > 0) {
+        m_retry->start(m_retryMs);
+        m_retryMs *= 2;
+    }
 }

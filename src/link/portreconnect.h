@@ -30,9 +30,11 @@ private:
 
     SerialFacility &m_facility;
     DeviceWatch *m_watch;
-    // A device that is back but not ready yet (its permissions still being set): tried again
-    // a few times, once a second.
+    // A device that is back but will not open yet (its permissions still being set): tried
+    // again a few times, soon at first, then less often. Only after a change, never while no
+    // device is there.
     QTimer *m_retry;
     int m_portNumber = 0;
     int m_retriesLeft = 0;
+    int m_retryMs = 0;
 };

@@ -5,6 +5,7 @@
 #include "frmserialport.h"
 #include "processcpu.h"
 #include "ptyclock.h"
+#include "unprivileged.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,10 +22,11 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
-// A clock that goes away and comes back: Com1 is bound to a link in a folder of the test's that
-// leads to a pseudo-terminal, as /dev/serial/by-id leads to a USB adapter. The clock hangs up
-// and its link goes; a new pseudo-terminal comes under the same link.
+// A clock that goes away and comes back: Com1 is bound to a link in a folder of the test's,
+// serial/by-id, that leads to a pseudo-terminal, as /dev/serial/by-id leads to a USB adapter.
+// The clock hangs up and its link goes; a new pseudo-terminal comes under the same link.
 class TestReconnect : public QObject {
     Q_OBJECT
 
@@ -60,23 +62,51 @@ bool PlaceLink(const QString &folder, const QString &device) {
     return QFile::link(device, QDir(folder).filePath(QStringLiteral("clock")));
 }
 
+// The timers of the session, its link and its reconnect watch still running after a while: none
+// while the program waits, or it looks again and again instead of being told.
+QString TimersRunningAfterAWhile(const QObject &session) {
+    QTest::qWait(100);
+    QStringList running;
+    const auto timers = session.findChildren<QTimer *>();
+    for (const QTimer *timer : timers) {
+        if (timer->isActive())
+            running << QStringLiteral("%1's timer %2 (%3 ms)")
+                           .arg(QLatin1String(timer->parent()->metaObject()->className()),
+                                timer->objectName())
+                           .arg(timer->interval());
+    }
+    return running.join(QLatin1String(", "));
+}
+
 } // namespace
 
 void TestReconnect::backUnderSameLink_data() {
-    QTest::addColumn<bool>("folderGoesToo");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<bool>("oneLevelAtATime");
     QTest::addColumn<bool>("duringSendAll");
-    QTest::newRow("link_replaced") << false << false;
-    // udev removes /dev/serial/by-id with the last device in it.
-    QTest::newRow("folder_removed_and_back") << true << false;
+    QTest::addColumn<bool>("openableLate");
+    QTest::newRow("link_replaced") << QString() << false << false << false;
+    // udev removes /dev/serial/by-id with the last device in it, and /dev/serial with it.
+    QTest::newRow("folder_removed_and_back") << "serial/by-id" << false << false << false;
+    QTest::newRow("folder_and_parent_removed_and_back") << "serial" << false << false << false;
+    // Each folder seen and watched before the next one comes.
+    QTest::newRow("folders_back_one_level_at_a_time") << "serial" << true << false << false;
     // Cut after its first command; once back, nothing more of it goes out.
-    QTest::newRow("send_all_cut") << false << true;
+    QTest::newRow("send_all_cut") << QString() << false << true << false;
+    // The link is back before the device lets this user open it (udev still setting its
+    // permissions): nothing changes in the watched folder when it does.
+    QTest::newRow("permissions_set_after_link") << QString() << false << false << true;
 }
 
 void TestReconnect::backUnderSameLink() {
-    QFETCH(bool, folderGoesToo);
+    QFETCH(QString, removed);
+    QFETCH(bool, oneLevelAtATime);
     QFETCH(bool, duringSendAll);
+    QFETCH(bool, openableLate);
+    if (openableLate)
+        RUN_ROW_UNPRIVILEGED_IF_ROOT(); // root opens a device whatever its mode
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("by-id"));
+    const QString folder = dir.filePath(QStringLiteral("serial/by-id"));
     const QString link = QDir(folder).filePath(QStringLiteral("clock"));
     auto clock = std::make_unique<PtyClock>();
     QVERIFY(clock->isValid());
@@ -100,15 +130,30 @@ void TestReconnect::backUnderSameLink() {
     }
     QVERIFY(!clockMenusEnabled(w));
     QVERIFY(QFile::remove(link));
-    if (folderGoesToo)
-        QVERIFY(QDir(folder).removeRecursively());
-    QTest::qWait(100); // the watch sees the device gone and waits on
+    if (!removed.isEmpty())
+        QVERIFY(QDir(dir.filePath(removed)).removeRecursively());
+    // The watch sees the device gone and waits on, told of changes, never looking by itself.
+    QCOMPARE(TimersRunningAfterAWhile(session), QString());
+    QVERIFY(session.isWaitingForDevice());
 
     PtyClock back;
     QVERIFY(back.isValid());
+    if (openableLate)
+        QCOMPARE(::chmod(QFile::encodeName(back.slavePath()).constData(), 0), 0);
+    if (oneLevelAtATime) {
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("serial"))));
+        QCOMPARE(TimersRunningAfterAWhile(session), QString());
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(TimersRunningAfterAWhile(session), QString());
+    }
     QElapsedTimer sinceBack;
     sinceBack.start();
     QVERIFY(PlaceLink(folder, back.slavePath()));
+    if (openableLate) {
+        QTest::qWait(50);
+        QVERIFY(!clockMenusEnabled(w));
+        QCOMPARE(::chmod(QFile::encodeName(back.slavePath()).constData(), 0620), 0);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(clockMenusEnabled(w), 5000);
     qInfo("menus on %lld ms after the device came back", sinceBack.elapsed());
     // After a cut send-all the clock holds only part of the values: said, in the warning colour.
