@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "journalfile.h"
+#include "timingbudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,10 @@
 
 namespace {
 
-// What the clock sent is committed within 50 ms of reaching the port: the link may leave a
-// trickle in the port for up to 16 ms before reading it, and the commit itself takes a little
-// time too. The receive box shows text as late after reading it, so one wake-up serves both.
-constexpr int BatchMs = 30;
-// Traffic read this long after its batch began closes the batch at once: the link reads a
-// trickle about every 16 ms, so a batch takes two readings and its commit needs no wake-up
-// of its own.
-constexpr int BatchClosingMs = 12;
+// What the clock sent is committed within 50 ms of reaching the port (see TimingBudget); the
+// receive box shows text as late after reading it, so one wake-up serves both.
+constexpr int BatchMs = TimingBudget::JournalBatchMs;
+constexpr int BatchClosingMs = TimingBudget::JournalBatchClosingMs;
 // The write-ahead log is folded into the file once it is this long.
 constexpr qint64 FoldLogBytes = 1024 * 1024;
 // Another writer (the controller beside startclock) holds the file only for a short commit.

@@ -11,27 +11,8 @@
 
 namespace {
 constexpr int AnswerTimeoutMs = 500;
-// Shorter rests save too little to be worth a timer.
-constexpr int ShortestRestMs = 4;
-// Rests rely on bytes coming one by one at the line rate. A line earns them with this many
-// chunks in a row of at most SmallChunkBytes, each read the moment it came; bytes that come
-// in bunches (lines written whole, a USB adapter handing on what it gathered, a flood) are
-// read on without rests, so a start line in a bunch is never kept waiting.
-constexpr int TrickleProofChunks = 8;
-constexpr qsizetype SmallChunkBytes = 2;
 // What gathered in a rest is read this soon after it; a chunk read later came afterwards.
 constexpr qint64 GatheredReadMs = 3;
-
-// The longest the line may gather, unread, before `bytes` could have arrived: the first may
-// come at once, each further one a byte time later.
-int RestMsFor(int bytes) {
-    return static_cast<int>((bytes - 1) * LineByteTimeNs / 1'000'000);
-}
-
-// The most bytes the line can bring in `ms`, with one to spare for timing.
-qsizetype LineRateBytes(qint64 ms) {
-    return SmallChunkBytes + ms * 1'000'000 / LineByteTimeNs;
-}
 } // namespace
 
 // The facility as the link hands it out: every opening and closing, by whoever asks for it
@@ -72,7 +53,6 @@ public:
     int write(const QByteArray &bytes) override { return m_inner->write(bytes); }
     QByteArray readAll() override { return m_inner->readAll(); }
     void setReadingHeld(bool held) override { m_inner->setReadingHeld(held); }
-    bool readHeld() override { return m_inner->readHeld(); }
 
 private:
     SerialFacility *m_inner;
@@ -154,22 +134,34 @@ bool ClockLink::sendCommand(const QString &commandText) {
 void ClockLink::facilityReadyRead() {
     if (!m_monitorEnabled || m_rest->isActive())
         return;
-    if (readChunk())
-        restAfterChunk();
+    readAndRest();
 }
 
-bool ClockLink::readChunk() {
+// Reads what arrived, and lets the line gather afterwards for as long as the rest policy
+// allows.
+void ClockLink::readAndRest() {
+    const std::optional<RestPolicy::Reading> reading = readChunk();
+    // The chunk's receivers may have written a frame, closed the port or stopped the monitor.
+    if (!reading || !m_monitorEnabled || !m_facility->isOpen())
+        return;
+    const int restMs =
+        m_policy.restAfter(*reading, m_timer2->isActive(), m_horizon.bytesBeforeAStartCanEnd());
+    if (restMs == 0)
+        return;
+    m_facility->setReadingHeld(true);
+    m_rest->start(restMs);
+}
+
+std::optional<RestPolicy::Reading> ClockLink::readChunk() {
     const QByteArray chunk = m_facility->readAll();
     if (chunk.isEmpty())
-        return false;
-    const bool afterRest =
+        return std::nullopt;
+    RestPolicy::Reading reading;
+    reading.bytes = chunk.size();
+    reading.gathered =
         std::exchange(m_readAfterRest, false) && m_restEnded.elapsed() <= GatheredReadMs;
-    const qint64 sinceReadMs = m_sinceRead.isValid() ? m_sinceRead.elapsed() : 0;
+    reading.sinceLastReadMs = m_sinceRead.isValid() ? m_sinceRead.elapsed() : 0;
     m_sinceRead.start();
-    if (afterRest ? chunk.size() > LineRateBytes(sinceReadMs) : chunk.size() > SmallChunkBytes)
-        m_smallChunks = 0; // a bunch
-    else if (!afterRest)
-        ++m_smallChunks;
     m_horizon.feed(chunk);
     emit chunkReceived(chunk);
     const FilteredChunk filtered = FilterReceivedChunk(chunk);
@@ -185,39 +177,17 @@ bool ClockLink::readChunk() {
     if (filtered.ack || filtered.nak)
         emit answerReceived(filtered.nak ? CommandAnswer::Nack : CommandAnswer::Ack);
     emit textReceived(filtered.text);
-    // Text trickling in is what a rest is for; after an answer the line is read on at once.
-    return !filtered.ack && !filtered.nak;
+    reading.answer = filtered.ack || filtered.nak;
+    return reading;
 }
 
-void ClockLink::restAfterChunk() {
-    // Only while no answer is awaited (the chunk's receivers may have written a frame).
-    if (m_timer2->isActive() || !m_monitorEnabled || !m_facility->isOpen() ||
-        m_smallChunks < TrickleProofChunks)
-        return;
-    const int restMs = RestMsFor(m_horizon.bytesBeforeAStartCanEnd());
-    if (restMs < ShortestRestMs)
-        return;
-    m_facility->setReadingHeld(true);
-    m_rest->start(restMs);
-}
-
+// What gathered is read at once, and that chunk decides on the next rest.
 void ClockLink::restTimeout() {
     m_readAfterRest = true;
     m_restEnded.start();
-    // What gathered is read with the port still held, and the chunk decides on the next rest:
-    // while the line trickles, the port's watch stays off from rest to rest instead of going on
-    // and off for every reading (each switch costs the event loop a turn).
-    if (m_monitorEnabled && m_facility->readHeld()) {
-        if (!m_rest->isActive())
-            m_facility->setReadingHeld(false);
-        return;
-    }
-    // Otherwise what gathered comes with the port's next notification, is read at once, and
-    // that chunk decides. A byte the port may have taken before it stopped watching is read
-    // here.
     m_facility->setReadingHeld(false);
     if (m_monitorEnabled)
-        readChunk();
+        readAndRest();
 }
 
 void ClockLink::endRest(bool readGathered) {
@@ -227,8 +197,11 @@ void ClockLink::endRest(bool readGathered) {
     m_facility->setReadingHeld(false);
     m_readAfterRest = true;
     m_restEnded.start();
-    if (readGathered && m_monitorEnabled)
-        readChunk();
+    if (!readGathered || !m_monitorEnabled)
+        return;
+    // A frame is about to go out: its answer is read the moment it comes, with no new rest.
+    if (const std::optional<RestPolicy::Reading> reading = readChunk())
+        m_policy.restAfter(*reading, true, m_horizon.bytesBeforeAStartCanEnd());
 }
 
 // A new opening, a closing or a loss: what comes next begins a line of its own, as the journal
@@ -236,7 +209,7 @@ void ClockLink::endRest(bool readGathered) {
 void ClockLink::lineCut() {
     endRest(false);
     m_horizon.lineLost();
-    m_smallChunks = 0;
+    m_policy.lineCut();
 }
 
 void ClockLink::facilityLost(int errorNumber) {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "commandresult.h"
+#include "restpolicy.h"
 #include "startline.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class PortReconnect;
 class QTimer;
@@ -72,9 +75,9 @@ signals:
 private:
     void connectFacility();
     void facilityReadyRead();
-    // Reads and reports what arrived; whether it may be followed by a rest.
-    bool readChunk();
-    void restAfterChunk();
+    void readAndRest();
+    // Reads and reports what arrived; nothing when nothing had.
+    std::optional<RestPolicy::Reading> readChunk();
     void restTimeout();
     void endRest(bool readGathered);
     void lineCut();
@@ -86,9 +89,9 @@ private:
     QTimer *m_timer2;
     QTimer *m_rest;
     StartLineHorizon m_horizon;
+    RestPolicy m_policy;
     QElapsedTimer m_sinceRead;
     QElapsedTimer m_restEnded;
-    int m_smallChunks = 0;        // small chunks in a row, each read as it came
     bool m_readAfterRest = false; // the next chunk is what gathered in a rest
     PortReconnect *m_reconnect;
     bool m_reconnectEnabled = false;

@@ -3,25 +3,17 @@
 #include "serialdevicecheck.h"
 
 #include <QSerialPort>
-#include <QSocketNotifier>
 
-#include <cerrno>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
 // The largest amount held for the program between two reads. While the monitor is off nothing
 // is read, so the port stops taking bytes from the system here instead of growing without end.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
-// Held, the port stops watching the line. Should its watch come on again meanwhile, it takes
-// one byte and then stops, as it does with a full buffer.
+// Held, the port's buffer takes one byte: with a full buffer QSerialPort stops watching the
+// line, so what comes after waits in the system's buffer and wakes nobody.
 constexpr qint64 HeldBufferBytes = 1;
-// A rest gathers a few bytes; a bunch this size or less is read at once either way.
-constexpr int HeldReadBytes = 4096;
 
 int ErrorNumber(QSerialPort::SerialPortError error) {
     switch (error) {
@@ -69,7 +61,10 @@ QSerialFacility::QSerialFacility(QObject *parent)
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     m_port->setReadBufferSize(ReadBufferBytes);
 
-    connect(m_port, &QSerialPort::readyRead, this, &SerialFacility::readyRead);
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        if (!m_taking)
+            emit readyRead();
+    });
     connect(m_port, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) { portErrorOccurred(error); });
 }
@@ -122,8 +117,7 @@ int QSerialFacility::open() {
     m_port->setPortName(device);
     m_port->clearError();
     m_port->setReadBufferSize(ReadBufferBytes); // a hold ends with the port it was for
-    m_held = false;
-    m_heldBytes.clear();
+    m_takeGathered = false;
     if (!m_port->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port->error();
         m_port->clearError();
@@ -169,63 +163,23 @@ int QSerialFacility::write(const QByteArray &bytes) {
 QByteArray QSerialFacility::readAll() {
     if (!isOpen())
         return {};
-    // The reading that begins a hold empties the port, so what was read while held comes
-    // before anything the port has taken since.
-    QByteArray bytes = std::exchange(m_heldBytes, {});
-    if (!m_held)
-        bytes += m_port->readAll();
-    else if (m_port->bytesAvailable() > 0) // reading on would have the port watch the line again
-        bytes += m_port->read(m_port->bytesAvailable());
-    return bytes;
-}
-
-QSocketNotifier *QSerialFacility::readNotifier() {
-    if (!m_readNotifier) {
-        const auto notifiers = m_port->findChildren<QSocketNotifier *>();
-        for (QSocketNotifier *notifier : notifiers) {
-            if (notifier->type() == QSocketNotifier::Read)
-                m_readNotifier = notifier;
-        }
+    // What gathered in the line during a hold is taken now, in one reading, rather than with
+    // the port's next notification: a zero wait for data reads whatever the line holds.
+    if (std::exchange(m_takeGathered, false)) {
+        m_taking = true;
+        if (!m_port->waitForReadyRead(0) && m_port->error() == QSerialPort::TimeoutError)
+            m_port->clearError(); // nothing had come: no failure
+        m_taking = false;
     }
-    return m_readNotifier;
+    return m_port->readAll();
 }
 
-// QSerialPort stops reading by itself only with a full buffer, which takes a byte arriving (and
-// a wake-up) first; its read notifier, switched off here, stops it at once. Without one (a
-// platform where the port watches otherwise), a one-byte buffer stops it after a byte.
-// Releasing sets the buffer size back, which has the port switch its watch on again and read
-// what gathered.
+// Through the port's read buffer alone: a one-byte buffer is full after one byte, and a full
+// buffer has the port stop watching the line until it is read. Released, the buffer is as
+// large as before and the next reading takes what gathered.
 void QSerialFacility::setReadingHeld(bool held) {
-    m_held = held;
-    if (!held) {
-        m_port->setReadBufferSize(ReadBufferBytes);
-        return;
-    }
-    if (QSocketNotifier *notifier = readNotifier())
-        notifier->setEnabled(false);
-    else
-        m_port->setReadBufferSize(HeldBufferBytes);
-}
-
-// Reads the line itself: any read through the port has it watch the line again.
-bool QSerialFacility::readHeld() {
-#ifdef Q_OS_UNIX
-    if (!isOpen() || !m_held || !m_readNotifier || m_readNotifier->isEnabled())
-        return false;
-    char bytes[HeldReadBytes];
-    ssize_t count;
-    do {
-        count = ::read(m_port->handle(), bytes, sizeof bytes);
-    } while (count < 0 && errno == EINTR);
-    // Nothing yet, or the line failed: the port finds out once it watches again.
-    if (count <= 0)
-        return false;
-    m_heldBytes.append(bytes, count);
-    emit readyRead();
-    return true;
-#else
-    return false;
-#endif
+    m_port->setReadBufferSize(held ? HeldBufferBytes : ReadBufferBytes);
+    m_takeGathered = !held;
 }
 
 void QSerialFacility::portErrorOccurred(int qtError) {

@@ -2,9 +2,6 @@
 
 #include "serialfacility.h"
 
-#include <QPointer>
-#include <QSocketNotifier>
-
 #include <array>
 
 class QSerialPort;
@@ -31,18 +28,16 @@ public:
     int write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void setReadingHeld(bool held) override;
-    bool readHeld() override;
 
 private:
     void portErrorOccurred(int qtError);
     void closeLostPort();
-    QSocketNotifier *readNotifier();
 
     QSerialPort *m_port;
-    // The port's own, made at its opening and gone at its closing.
-    QPointer<QSocketNotifier> m_readNotifier;
-    bool m_held = false;
-    QByteArray m_heldBytes; // read while held, not yet taken
+    // Released from a hold: the next reading takes what waits in the line first.
+    bool m_takeGathered = false;
+    // Taking it: the port's own readyRead is not passed on from inside the reading.
+    bool m_taking = false;
     int m_portNumber = 1;
     std::array<DeviceBinding, 4> m_bindings;
     bool m_lost = false;

@@ -38,14 +38,11 @@ public:
     virtual int write(const QByteArray &bytes) = 0;
     // Everything received since the last read; empty when nothing has arrived.
     virtual QByteArray readAll() = 0;
-    // While held, the port takes no bytes from the system (at most one) and reports none: they
-    // wait in the line's own buffer, costing no wake-up. Released, it reads on and reports
-    // them. A facility without such a buffer may ignore this.
+    // While held, the port takes no more bytes from the system than one and reports none: they
+    // wait in the line's own buffer, costing no wake-up. Released, the next readAll() takes
+    // everything that gathered, and the port reads on and reports as before. A facility
+    // without such a buffer may ignore this.
     virtual void setReadingHeld(bool held) { Q_UNUSED(held) }
-    // While held: takes what the line has brought so far, without waiting, reports it with
-    // readyRead() before returning and stays held. False when nothing came, or where the
-    // facility cannot read while held; the caller then releases the hold to read.
-    virtual bool readHeld() { return false; }
 
 signals:
     void readyRead();

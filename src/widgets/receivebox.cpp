@@ -1,6 +1,7 @@
 #include "receivebox.h"
 
 #include "boxtext.h"
+#include "timingbudget.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -12,15 +13,10 @@
 #include <QTimer>
 
 namespace {
-// Text reaches the box at most this late after it was read (the link lets a trickle gather
-// for at most 16 ms before reading it), so that it shows within 50 ms of arriving: still at
-// once to a person, and the box is drawn a third as often as every 10 ms. The status label is
-// not delayed.
-constexpr int FlushMs = 30;
-// Text that comes this long after the first waiting text is shown with it at once: the link
-// reads a trickle about every 16 ms, so the box is drawn after every second reading and needs
-// no wake-up of its own.
-constexpr int FlushOnArrivalMs = 12;
+// Text shows within 50 ms of arriving (see TimingBudget): still at once to a person, and the
+// box is drawn a third as often as every 10 ms. The status label is not delayed.
+constexpr int FlushMs = TimingBudget::BoxFlushMs;
+constexpr int FlushOnArrivalMs = TimingBudget::BoxClosingMs;
 // Received lines per paragraph of the box's document (see WithSoftLineBreaks). Each insertion
 // lays the paragraph it lands in out again, whole: a flood brings many lines at once and is
 // best in long paragraphs, a trickle adds a few characters at a time and is best in a

@@ -40,16 +40,7 @@ public:
             log << QStringLiteral("read ") + QString::fromLatin1(inbox);
         return std::exchange(inbox, {});
     }
-    void setReadingHeld(bool h) override {
-        releasedWithBytesWaiting += held && !h && !inbox.isEmpty();
-        held = h;
-    }
-    bool readHeld() override {
-        if (!held || inbox.isEmpty())
-            return false;
-        emit readyRead();
-        return true;
-    }
+    void setReadingHeld(bool h) override { held = h; }
     void arrive(const QByteArray &bytes) {
         inbox += bytes;
         emit readyRead();
@@ -57,7 +48,6 @@ public:
 
     QByteArray inbox;
     bool held = false;
-    int releasedWithBytesWaiting = 0;
     QStringList log;
 };
 
@@ -89,7 +79,7 @@ private slots:
     void refusedWriteIsReported();
     void restsWhileTextTrickles_data();
     void restsWhileTextTrickles();
-    void gatheredBytesReadWhileHeld();
+    void trickleReadFromRestToRest();
     void writeEndsRestAfterReadingWhatGathered();
     void trickleReadInGulpsOnRealPort();
 
@@ -535,9 +525,9 @@ void TestClockLink::restsWhileTextTrickles() {
     QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("RT"));
 }
 
-// A line that goes on trickling is read from rest to rest without the port's watch going on in
-// between; it goes on once the line falls silent.
-void TestClockLink::gatheredBytesReadWhileHeld() {
+// A line that goes on trickling is read from rest to rest: what gathered is read as a rest ends
+// and the next rest follows at once; once the line falls silent, it is read as it comes.
+void TestClockLink::trickleReadFromRestToRest() {
     auto *port = new HandFacility;
     ClockLink link(port);
     link.setMonitorEnabled(true);
@@ -555,7 +545,6 @@ void TestClockLink::gatheredBytesReadWhileHeld() {
         read += chunkSpy.last().at(0).toByteArray();
     }
     QCOMPARE(read, QByteArray("PA").repeated(10));
-    QCOMPARE(port->releasedWithBytesWaiting, 0);
     QTRY_VERIFY(!port->held);
     port->arrive("X");
     QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("X"));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "commandframe.h"
+
+// What the clock sends is shown and stored within 50 ms of reaching the port. Every wait on the
+// way is set here, next to the arithmetic that ties it to that promise.
+namespace TimingBudget {
+
+inline constexpr int ShownAndStoredMs = 50;
+
+// The link lets a trickle gather in the port, unread, for as long as the line rate could not
+// complete a start line: at most the 17 bytes from a line's beginning (16 line byte times).
+inline constexpr int LongestStartGatherBytes = 17;
+inline constexpr int LineRestMaxMs =
+    static_cast<int>((LongestStartGatherBytes - 1) * LineByteTimeNs / 1'000'000);
+// Shorter rests save too little to be worth a timer.
+inline constexpr int ShortestRestMs = 4;
+
+// The receive box takes text for at most this long after it was read before drawing it, and
+// draws at once what comes this long after the first waiting text: the link reads a trickle
+// about every LineRestMaxMs, so the box is drawn after every second reading.
+inline constexpr int BoxFlushMs = 30;
+inline constexpr int BoxClosingMs = 12;
+
+// The journal's batch of traffic, the same way: a batch takes two readings and its commit
+// needs no wake-up of its own. A start record is committed at once.
+inline constexpr int JournalBatchMs = 30;
+inline constexpr int JournalBatchClosingMs = 12;
+
+// What is left for drawing or committing once a trickle has waited its longest in the port and
+// in a batch.
+inline constexpr int DrawOrCommitMs = ShownAndStoredMs - LineRestMaxMs - JournalBatchMs;
+
+static_assert(LineRestMaxMs == 16);
+static_assert(LineRestMaxMs + BoxFlushMs + 4 <= ShownAndStoredMs, "text shows within 50 ms");
+static_assert(DrawOrCommitMs >= 4, "a commit has a few milliseconds of its own");
+static_assert(BoxClosingMs < LineRestMaxMs && JournalBatchClosingMs < LineRestMaxMs,
+              "the second reading of a trickle closes a batch");
+static_assert(2 * LineRestMaxMs <= BoxFlushMs + BoxClosingMs,
+              "a batch never waits for a third reading");
+
+} // namespace TimingBudget
