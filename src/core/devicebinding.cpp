@@ -1,13 +1,5 @@
 #include "devicebinding.h"
 
-QString DefaultPortName(int portNumber) {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(portNumber);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-#endif
-}
-
 DeviceBinding BindingFor(const SerialDeviceInfo &device) {
     if (!device.stableLink.isEmpty())
         return {device.stableLink, device.serialNumber};

@@ -29,7 +29,8 @@ struct DeviceBinding {
     friend bool operator!=(const DeviceBinding &a, const DeviceBinding &b) { return !(a == b); }
 };
 
-// Com n's usual device: "COMn" on Windows and /dev/ttyS<n-1> elsewhere.
+// Com n's usual device: "COMn" on Windows, /dev/cu.serial<n> on macOS (the system's name for
+// its n-th serial port; adapters come as /dev/cu.usbserial-...) and /dev/ttyS<n-1> elsewhere.
 QString DefaultPortName(int portNumber);
 
 // The binding stored for a device: its stable link where there is one, else its port name;

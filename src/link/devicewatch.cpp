@@ -1,6 +1,7 @@
 #include "devicewatch.h"
 
 #include "serialdevicecheck.h"
+#include "serialdevices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,12 +53,7 @@ void DeviceWatch::start(const QStringList &paths) {
 }
 
 void DeviceWatch::startForDeviceList() {
-#ifdef Q_OS_WIN
-    start({QStringLiteral("COM1")});
-#else
-    // Any name in each folder: the folder is what is watched.
-    start({QStringLiteral("/dev/serial/by-id/any"), QStringLiteral("/dev/any")});
-#endif
+    start(DeviceListWatchPaths());
 }
 
 void DeviceWatch::stop() {

@@ -33,25 +33,11 @@ QList<SerialDeviceInfo> PresentSerialDevices() {
             device.vendorId = port.vendorIdentifier();
         if (port.hasProductIdentifier())
             device.productId = port.productIdentifier();
-#ifdef Q_OS_LINUX
+        // Where the system keeps no such folder (or names ports by no path) there is none.
         device.stableLink = StableLinkFor(device.systemLocation);
-#endif
         devices.append(device);
     }
     return devices;
-}
-
-bool DevicePresent(const QString &portName) {
-#ifdef Q_OS_UNIX
-    return QFileInfo::exists(PortSystemLocation(portName));
-#else
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &port : ports) {
-        if (port.portName() == portName || port.systemLocation() == portName)
-            return true;
-    }
-    return false;
-#endif
 }
 
 QString BoundDevice(const DeviceBinding &binding, const QList<SerialDeviceInfo> &present) {

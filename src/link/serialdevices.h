@@ -16,6 +16,10 @@ QList<SerialDeviceInfo> PresentSerialDevices();
 // Whether a port name or path leads to something present now.
 bool DevicePresent(const QString &portName);
 
+// Where serial devices come and go, as paths whose folders are watched (/dev, /dev/serial/by-id);
+// a port name that is no path (COM1) where the system lists ports otherwise.
+QStringList DeviceListWatchPaths();
+
 // The device a binding opens now: its path while that leads somewhere, else a present device
 // with the same serial number, else the path all the same (the opening then reports it).
 QString BoundDevice(const DeviceBinding &binding, const QList<SerialDeviceInfo> &present);

@@ -1,9 +1,6 @@
 #include "terminationsignals.h"
 
 #include <QCoreApplication>
-#include <QtGlobal>
-
-#ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -50,11 +47,3 @@ void QuitOnTerminationSignals() {
 void IgnoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);
 }
-
-#else
-
-void QuitOnTerminationSignals() {}
-
-void IgnoreBrokenPipe() {}
-
-#endif
