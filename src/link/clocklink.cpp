@@ -2,8 +2,9 @@
 
 #include "commandframe.h"
 #include "portreconnect.h"
-#include "qserialfacility.h"
 #include "receivefilter.h"
+#include "serialfacility.h"
+#include "systemserialfacility.h"
 
 #include <QTimer>
 
@@ -60,7 +61,7 @@ private:
 };
 
 ClockLink::ClockLink(QObject *parent)
-    : ClockLink(new QSerialFacility, parent) {}
+    : ClockLink(NewSystemSerialFacility(), parent) {}
 
 ClockLink::ClockLink(SerialFacility *facility, QObject *parent)
     : QObject(parent)

@@ -24,13 +24,10 @@ bool Alive(qint64 pid) {
 
 QString DeviceHolder(const QString &portName) {
     int systemError = 0;
-    QString device = ResolveDevicePath(portName, &systemError);
+    const QString device = ResolveDevicePath(portName, &systemError);
     if (device.isEmpty())
         return {};
-    if (device.startsWith(QLatin1String("/dev/")))
-        device.remove(0, 5);
-    const QString lockName =
-        QStringLiteral("/LCK..") + device.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString lockName = SerialLockName(device);
     for (const char *folder : LockFolders) {
         QFile lock(QLatin1String(folder) + lockName);
         // The process id on the first line, in text; the program's name on the second in the
@@ -52,4 +49,18 @@ QString DeviceHolder(const QString &portName) {
                                  : QStringLiteral("%1 (pid %2)").arg(program).arg(pid);
     }
     return {};
+}
+
+QStringList SerialLockFolders() {
+    QStringList folders;
+    for (const char *folder : LockFolders)
+        folders.append(QLatin1String(folder));
+    return folders;
+}
+
+QString SerialLockName(const QString &device) {
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    return QStringLiteral("/LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }

@@ -87,13 +87,7 @@ void QSerialFacility::setPortBinding(int portNumber, const DeviceBinding &bindin
 QString QSerialFacility::deviceName(int portNumber) const {
     if (portNumber < 1 || portNumber > static_cast<int>(m_bindings.size()))
         return {};
-    const DeviceBinding &binding = m_bindings[portNumber - 1];
-    if (binding.isDefault())
-        return DefaultPortName(portNumber);
-    // The device list is read only when the bound name has gone.
-    if (binding.serialNumber.isEmpty() || DevicePresent(binding.path))
-        return binding.path;
-    return BoundDevice(binding, PresentSerialDevices());
+    return PortDevice(portNumber, m_bindings[portNumber - 1]);
 }
 
 int QSerialFacility::open() {

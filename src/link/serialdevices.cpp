@@ -49,3 +49,11 @@ QString BoundDevice(const DeviceBinding &binding, const QList<SerialDeviceInfo> 
     }
     return binding.path;
 }
+
+QString PortDevice(int portNumber, const DeviceBinding &binding) {
+    if (binding.isDefault())
+        return DefaultPortName(portNumber);
+    if (binding.serialNumber.isEmpty() || DevicePresent(binding.path))
+        return binding.path;
+    return BoundDevice(binding, PresentSerialDevices());
+}

@@ -23,3 +23,7 @@ QStringList DeviceListWatchPaths();
 // The device a binding opens now: its path while that leads somewhere, else a present device
 // with the same serial number, else the path all the same (the opening then reports it).
 QString BoundDevice(const DeviceBinding &binding, const QList<SerialDeviceInfo> &present);
+
+// The device that port n opens under this binding: the usual name for a default binding, else
+// the bound device (the device list is read only when the bound name has gone).
+QString PortDevice(int portNumber, const DeviceBinding &binding);

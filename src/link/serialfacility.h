@@ -38,7 +38,7 @@ public:
     virtual int write(const QByteArray &bytes) = 0;
     // Everything received since the last read; empty when nothing has arrived.
     virtual QByteArray readAll() = 0;
-    // While held, the port takes no more bytes from the system than one and reports none: they
+    // While held, the port takes at most one more byte from the system and reports none: they
     // wait in the line's own buffer, costing no wake-up. Released, the next readAll() takes
     // everything that gathered, and the port reads on and reports as before. A facility
     // without such a buffer may ignore this.

@@ -1,8 +1,12 @@
 #include "clocklink.h"
 #include "processcpu.h"
 #include "ptyclock.h"
+#include "deviceholder.h"
 #include "qserialfacility.h"
 #include "serialdevicecheck.h"
+#ifdef STARTCLOCK_WITH_POSIX_PORT
+#include "posixserialfacility.h"
+#endif
 #include "unprivileged.h"
 
 #include <QDir>
@@ -16,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -59,6 +64,8 @@ class TestClockLink : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every case runs on each facility the programs may use here.
+    void initTestCase_data();
     void defaultPortNames();
     void ttyDrivers_data();
     void ttyDrivers();
@@ -82,8 +89,21 @@ private slots:
     void trickleReadFromRestToRest();
     void writeEndsRestAfterReadingWhatGathered();
     void trickleReadInGulpsOnRealPort();
+    void floodArrivesWhole();
+    void holdTakesNothing();
+    void lockFileNamesTheHolder();
 
 private:
+    // The facility of the current global row.
+    static SerialFacility *newFacility() {
+        QFETCH_GLOBAL(QString, facility);
+#ifdef STARTCLOCK_WITH_POSIX_PORT
+        if (facility == QLatin1String("posix"))
+            return new PosixSerialFacility;
+#endif
+        return new QSerialFacility;
+    }
+
     // A link whose Com1 is the slave side of `clock`, opened and monitored.
     static bool connectCom1(ClockLink &link, PtyClock &clock) {
         link.facility().setPortPath(1, clock.slavePath());
@@ -95,14 +115,22 @@ private:
     }
 };
 
+void TestClockLink::initTestCase_data() {
+    QTest::addColumn<QString>("facility");
+    QTest::newRow("qserialport") << QStringLiteral("qserialport");
+#ifdef STARTCLOCK_WITH_POSIX_PORT
+    QTest::newRow("posix") << QStringLiteral("posix");
+#endif
+}
+
 void TestClockLink::defaultPortNames() {
-    QSerialFacility facility;
-    QCOMPARE(facility.deviceName(1), QStringLiteral("/dev/ttyS0"));
-    QCOMPARE(facility.deviceName(4), QStringLiteral("/dev/ttyS3"));
-    facility.setPortPath(2, QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(facility.deviceName(2), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(facility.deviceName(3), QStringLiteral("/dev/ttyS2"));
-    QVERIFY(facility.deviceName(5).isEmpty());
+    const std::unique_ptr<SerialFacility> facility(newFacility());
+    QCOMPARE(facility->deviceName(1), QStringLiteral("/dev/ttyS0"));
+    QCOMPARE(facility->deviceName(4), QStringLiteral("/dev/ttyS3"));
+    facility->setPortPath(2, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(facility->deviceName(2), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(facility->deviceName(3), QStringLiteral("/dev/ttyS2"));
+    QVERIFY(facility->deviceName(5).isEmpty());
 }
 
 // Only a device of a serial driver (or a pseudo-terminal slave) is ever opened as a port; the
@@ -221,7 +249,8 @@ void TestClockLink::openErrors() {
     PtyClock clock;
     QVERIFY(clock.isValid());
     if (path.startsWith(QLatin1String("NO_ACCESS"))) {
-        RUN_ROW_UNPRIVILEGED_IF_ROOT();
+        QFETCH_GLOBAL(QString, facility);
+        RUN_ROW_UNPRIVILEGED_IF_ROOT_IN(facility);
         if (path == QLatin1String("NO_ACCESS")) {
             path = clock.slavePath();
             QVERIFY(QFile::setPermissions(path, {}));
@@ -245,7 +274,7 @@ void TestClockLink::openErrors() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(original);
     }
-    ClockLink link;
+    ClockLink link(newFacility());
     if (!path.isEmpty())
         link.facility().setPortPath(1, path);
     link.facility().setPortNumber(portNumber);
@@ -294,11 +323,11 @@ void TestClockLink::portInUse() {
             return clock.slavePath().mid(5); // "pts/N", looked up in /dev
         return clock.slavePath();
     };
-    ClockLink firstLink;
+    ClockLink firstLink(newFacility());
     firstLink.facility().setPortPath(2, pathFor(first));
     firstLink.facility().setPortNumber(2);
     QCOMPARE(firstLink.facility().open(), SerialError::None);
-    ClockLink secondLink;
+    ClockLink secondLink(newFacility());
     secondLink.facility().setPortPath(3, pathFor(second));
     secondLink.facility().setPortNumber(3);
     QCOMPARE(secondLink.facility().open(), SerialError::InUse);
@@ -313,7 +342,7 @@ void TestClockLink::portHeldByAnotherProgram() {
     QVERIFY(clock.isValid());
     QSerialPort otherProgram(clock.slavePath());
     QVERIFY(otherProgram.open(QIODevice::ReadWrite));
-    ClockLink link;
+    ClockLink link(newFacility());
     link.facility().setPortPath(3, clock.slavePath());
     link.facility().setPortNumber(3);
     QCOMPARE(link.facility().open(), SerialError::InUse);
@@ -325,7 +354,7 @@ void TestClockLink::portHeldByAnotherProgram() {
 void TestClockLink::frameArrivesByteForByte() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     QVERIFY(link.sendCommand(QStringLiteral("DR19")));
     QVERIFY(link.answerTimeout().isActive());
@@ -355,7 +384,7 @@ void TestClockLink::answers() {
     QFETCH(QString, text);
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
     QSignalSpy nakSpy(&link, &ClockLink::nakReceived);
@@ -373,7 +402,7 @@ void TestClockLink::answers() {
 void TestClockLink::timeoutThenLateAck() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     QSignalSpy timeoutSpy(&link, &ClockLink::answerTimedOut);
     QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
@@ -391,7 +420,7 @@ void TestClockLink::timeoutThenLateAck() {
 void TestClockLink::eachWriteRestartsTimeout() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     QVERIFY(link.sendCommand(QStringLiteral("DR20")));
     QTest::qWait(250);
@@ -404,7 +433,7 @@ void TestClockLink::eachWriteRestartsTimeout() {
 void TestClockLink::monitorOffReadsNothing() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     link.setMonitorEnabled(false);
     QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
@@ -420,7 +449,7 @@ void TestClockLink::monitorOffReadsNothing() {
 void TestClockLink::portLostOnceWithoutBusyLoop() {
     auto clock = std::make_unique<PtyClock>();
     QVERIFY(clock->isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, *clock));
     QSignalSpy lostSpy(&link, &ClockLink::portLost);
     QSignalSpy textSpy(&link, &ClockLink::textReceived);
@@ -449,7 +478,7 @@ void TestClockLink::portLostOnceWithoutBusyLoop() {
 void TestClockLink::refusedWriteIsReported() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     QVERIFY(link.sendCommand(QStringLiteral("US")));
     QVERIFY(link.answerTimeout().isActive());
@@ -589,7 +618,7 @@ void TestClockLink::writeEndsRestAfterReadingWhatGathered() {
 void TestClockLink::trickleReadInGulpsOnRealPort() {
     PtyClock clock;
     QVERIFY(clock.isValid());
-    ClockLink link;
+    ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
     QSignalSpy chunkSpy(&link, &ClockLink::chunkReceived);
     QSignalSpy ackSpy(&link, &ClockLink::ackReceived);
@@ -621,6 +650,73 @@ void TestClockLink::trickleReadInGulpsOnRealPort() {
     QVERIFY(link.sendCommand(QStringLiteral("US")));
     QVERIFY(clock.write("\x06"));
     QTRY_COMPARE(ackSpy.size(), 1);
+}
+
+// A flood with no pause: every byte read, in order, none dropped at the buffer's end.
+void TestClockLink::floodArrivesWhole() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link(newFacility());
+    QVERIFY(connectCom1(link, clock));
+    QByteArray flood;
+    flood.reserve(10 * 1024 * 1024);
+    for (int n = 0; flood.size() < 10 * 1024 * 1024; ++n)
+        flood += QStringLiteral("START %1 10:00:%2.000 flood\r\n")
+                     .arg(n % 1000, 3, 10, QLatin1Char('0'))
+                     .arg(n % 60, 2, 10, QLatin1Char('0'))
+                     .toLatin1();
+    std::thread clockSide([&clock, &flood] { clock.write(flood); });
+    auto joined = qScopeGuard([&clockSide] { clockSide.join(); });
+    QByteArray received;
+    received.reserve(flood.size());
+    QEventLoop loop;
+    connect(&link, &ClockLink::chunkReceived, &loop, [&](const QByteArray &chunk) {
+        received += chunk;
+        if (received.size() >= flood.size())
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(received.size(), flood.size());
+    QVERIFY(received == flood);
+}
+
+// Held, the port reports nothing and loses nothing; released, one reading takes it all.
+void TestClockLink::holdTakesNothing() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    const std::unique_ptr<SerialFacility> port(newFacility());
+    port->setPortPath(1, clock.slavePath());
+    QCOMPARE(port->open(), SerialError::None);
+    QSignalSpy readySpy(port.get(), &SerialFacility::readyRead);
+    port->setReadingHeld(true);
+    QVERIFY(clock.write("START   7 10:00:00.000\r\n"));
+    QTest::qWait(100);
+    // Through QSerialPort a held port takes one byte and may report it; on its own descriptor
+    // it takes none.
+    QFETCH_GLOBAL(QString, facility);
+    QVERIFY(readySpy.size() <= (facility == QLatin1String("posix") ? 0 : 1));
+    port->setReadingHeld(false);
+    QCOMPARE(port->readAll(), QByteArray("START   7 10:00:00.000\r\n"));
+    // Reading and reporting as before.
+    readySpy.clear();
+    QVERIFY(clock.write("X"));
+    QTRY_VERIFY(!readySpy.isEmpty());
+    QCOMPARE(port->readAll(), QByteArray("X"));
+}
+
+// The port is held as serial programs hold one: the lock file names this program.
+void TestClockLink::lockFileNamesTheHolder() {
+    PtyClock clock;
+    QVERIFY(clock.isValid());
+    ClockLink link(newFacility());
+    QVERIFY(connectCom1(link, clock));
+    QCOMPARE(DeviceHolder(clock.slavePath()),
+             QStringLiteral("%1 (pid %2)")
+                 .arg(QCoreApplication::applicationName())
+                 .arg(QCoreApplication::applicationPid()));
+    QCOMPARE(link.facility().close(), SerialError::None);
+    QVERIFY(DeviceHolder(clock.slavePath()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestClockLink)

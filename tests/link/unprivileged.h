@@ -20,9 +20,13 @@ inline bool RunningAsRoot() {
 
 // The current row, run again as "nobody". Empty when it passed; otherwise what went wrong, or
 // "SKIP: ..." when there is no way here to change user.
-inline QString RunCurrentRowUnprivileged() {
+// `globalTag`: the row of the suite's global column the current row runs in, if it has one.
+inline QString RunCurrentRowUnprivileged(const QString &globalTag = QString()) {
     const QString function = QString::fromLatin1(QTest::currentTestFunction());
-    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    // A row of a suite run over a global column is named "global:local".
+    QString tag = QString::fromLatin1(QTest::currentDataTag());
+    if (!globalTag.isEmpty())
+        tag = globalTag + QLatin1Char(':') + tag;
     // 65534 is "nobody" (and its group) on the usual Linux systems.
     QString program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     QStringList arguments{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
@@ -60,10 +64,11 @@ inline QString RunCurrentRowUnprivileged() {
 }
 
 // In a data-driven test: as root, runs this row as "nobody" and returns from the test.
-#define RUN_ROW_UNPRIVILEGED_IF_ROOT()                                                            \
+#define RUN_ROW_UNPRIVILEGED_IF_ROOT() RUN_ROW_UNPRIVILEGED_IF_ROOT_IN(QString())
+#define RUN_ROW_UNPRIVILEGED_IF_ROOT_IN(globalTag)                                                \
     do {                                                                                          \
         if (RunningAsRoot()) {                                                                    \
-            const QString failure = RunCurrentRowUnprivileged();                                  \
+            const QString failure = RunCurrentRowUnprivileged(globalTag);                         \
             if (failure.startsWith(QLatin1String("SKIP: ")))                                      \
                 QSKIP(qPrintable(failure.mid(6)));                                                \
             QVERIFY2(failure.isEmpty(), qPrintable(failure));                                     \

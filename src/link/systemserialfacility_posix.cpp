@@ -1,0 +1,7 @@
+#include "systemserialfacility.h"
+
+#include "posixserialfacility.h"
+
+SerialFacility *NewSystemSerialFacility() {
+    return new PosixSerialFacility;
+}

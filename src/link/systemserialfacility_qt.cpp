@@ -1,0 +1,7 @@
+#include "systemserialfacility.h"
+
+#include "qserialfacility.h"
+
+SerialFacility *NewSystemSerialFacility() {
+    return new QSerialFacility;
+}
