@@ -138,7 +138,7 @@ void TestCliRun::run_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("printed");
     QTest::addColumn<QStringList>("written");
-    QTest::addColumn<QString>("message"); // part of standard error
+    QTest::addColumn<QString>("message"); // found in standard error
 
     QStringList refusedDy = Answered(DefaultSequence, "ACK");
     refusedDy[1] = "DY05 NACK";
