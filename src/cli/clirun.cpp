@@ -13,18 +13,15 @@ constexpr qsizetype LongestLinePiece = 4096;
 
 // A stream whose reader has gone (`startclock send-all | head -1`): nothing more is printed on
 // it, and the clock's work goes on to its end.
-bool g_closed[2] = {false, false};
-
-void PrintLine(std::FILE *stream, const QString &line) {
-    bool &closed = g_closed[stream == stderr ? 1 : 0];
-    if (closed)
+void PrintLine(CliRun::Stream &stream, const QString &line) {
+    if (stream.closed)
         return;
     const QByteArray bytes = line.toLocal8Bit() + '\n';
     // A pipe or a script sees every line as it happens.
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream) !=
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream.file) !=
             static_cast<size_t>(bytes.size()) ||
-        std::fflush(stream) != 0)
-        closed = true;
+        std::fflush(stream.file) != 0)
+        stream.closed = true;
 }
 
 // What the clock sent, shown and never obeyed: a control character other than TAB (a line's
@@ -118,7 +115,7 @@ void CliRun::writingDone() {
 void CliRun::interrupt() {
     if (m_finished)
         return;
-    PrintLine(stderr, QStringLiteral("startclock: interrupted"));
+    PrintLine(m_errors, QStringLiteral("startclock: interrupted"));
     m_interrupted = true;
     // Ends a running sequence at once, and with it the writing.
     m_session.stop();
@@ -128,7 +125,7 @@ void CliRun::interrupt() {
 void CliRun::commandWritten(const CommandResult &result) {
     m_written.append(result);
     if (m_request.verbose)
-        PrintLine(stderr, QStringLiteral("> ") + QString::fromLatin1(result.frame.toHex(' ')));
+        PrintLine(m_errors, QStringLiteral("> ") + QString::fromLatin1(result.frame.toHex(' ')));
 }
 
 void CliRun::commandAnswered(const CommandResult &result) {
@@ -137,8 +134,8 @@ void CliRun::commandAnswered(const CommandResult &result) {
     m_written.last() = result;
     const bool answered =
         result.answer == CommandAnswer::Ack || result.answer == CommandAnswer::Nack;
-    PrintLine(stdout, result.command + QLatin1Char(' ') +
-                          (answered ? CommandAnswerWord(result.answer) : QStringLiteral("none")));
+    PrintLine(m_out, result.command + QLatin1Char(' ') +
+                         (answered ? CommandAnswerWord(result.answer) : QStringLiteral("none")));
     if (m_awaitingLastAnswer)
         finish();
 }
@@ -154,7 +151,7 @@ void CliRun::textReceived(const QString &text) {
 
 void CliRun::portFailed(const QString &what, int errorNumber) {
     m_portFailed = true;
-    PrintLine(stderr, QStringLiteral("startclock: %1 (error %2)").arg(what).arg(errorNumber));
+    PrintLine(m_errors, QStringLiteral("startclock: %1 (error %2)").arg(what).arg(errorNumber));
     if (!m_writing)
         finish();
 }
@@ -167,7 +164,7 @@ void CliRun::finish() {
     // A command whose answer is still open is told now, as unanswered.
     if (!m_written.isEmpty() && m_written.constLast().answer == CommandAnswer::Pending) {
         m_written.last().answer = CommandAnswer::None;
-        PrintLine(stdout, m_written.constLast().command + QStringLiteral(" none"));
+        PrintLine(m_out, m_written.constLast().command + QStringLiteral(" none"));
     }
     printReceivedLines(true);
     // The last start lines go out once their records are on the disk.
@@ -229,7 +226,7 @@ void CliRun::printReadyLines() {
     const qsizetype limit =
         m_awaitingCommit.isEmpty() ? m_linesQueued : m_awaitingCommit.constFirst();
     while (m_linesPrinted < limit && !m_lines.isEmpty()) {
-        PrintLine(stdout, Shown(m_lines.takeFirst()));
+        PrintLine(m_out, Shown(m_lines.takeFirst()));
         ++m_linesPrinted;
     }
 }

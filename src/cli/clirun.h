@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 
 class ClockSession;
@@ -36,6 +37,16 @@ public:
         std::function<void()> wait;
     };
     void setCommitGate(const CommitGate &gate) { m_gate = gate; }
+
+    // Where the lines go: standard output and standard error unless told otherwise.
+    struct Stream {
+        std::FILE *file;
+        bool closed = false; // its reader went away
+    };
+    void setOutput(std::FILE *out, std::FILE *errors) {
+        m_out = {out};
+        m_errors = {errors};
+    }
 
     bool isFinished() const { return m_finished; }
     // One of CliExit, from what happened so far.
@@ -76,4 +87,6 @@ private:
     QList<qsizetype> m_awaitingCommit;
     CommitGate m_gate;
     QTimer m_silence;
+    Stream m_out{stdout};
+    Stream m_errors{stderr};
 };

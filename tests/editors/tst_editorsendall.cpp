@@ -4,7 +4,7 @@
 #include "connectcom1.h"
 #include "dialogdriver.h"
 #include "frmmain.h"
-#include "ptyclock.h"
+#include "testclock.h"
 #include "waitsendall.h"
 
 #include <QAbstractButton>
@@ -15,7 +15,7 @@
 #include <ctime>
 
 // What the editors store is what "Send parameters to Clock" writes: the real program, its
-// dialogs and a pseudo-terminal held by the test as the clock.
+// dialogs and the test as the clock (on a pseudo-terminal where the build has them).
 class TestEditorSendAll : public QObject {
     Q_OBJECT
 
@@ -26,12 +26,12 @@ private slots:
 void TestEditorSendAll::editedValuesReachTheClock() {
     qputenv("TZ", "UTC0"); // the GPS dialog offers +0 to start from
     tzset();
-    PtyClock clock;
+    TestClock clock(TestClock::realestKind());
     QVERIFY(clock.isValid());
-    ClockSession session;
+    ClockSession session(clock.facility());
     frmMain w(session);
 
-    QCOMPARE(ConnectCom1(w, clock.slavePath()), QStringLiteral("> OK <"));
+    QCOMPARE(ConnectCom1(w, clock.devicePath()), QStringLiteral("> OK <"));
     QVERIFY(w.isPortOpen());
 
     RunDialog(w, "mnuDiskRed", [](QDialog &d) {

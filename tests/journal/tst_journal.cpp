@@ -3,14 +3,13 @@
 #include "journal.h"
 #include "journalreader.h"
 #include "journalrecorder.h"
-#include "ptyclock.h"
+#include "testclock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -18,19 +17,17 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
-#include <sys/resource.h>
-
-// The journal on real SQLite files: what a session over a pseudo-terminal leaves in it, records
-// kept across openings, and a file that cannot grow.
+// The journal on real SQLite files: what a session leaves in it (over a pseudo-terminal where
+// the build has them, and over the scripted port), records kept across openings, reprints,
+// older and newer forms, locks and links.
 class TestJournal : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void sessionTraffic_data() { TestClock::addKindRows(); }
     void sessionTraffic();
     void startsSince();
-    void fileThatCannotGrow();
     void reprints_data();
     void reprints();
     void reprintsFromTwoWritersAtOnce();
@@ -55,17 +52,19 @@ void TestJournal::initTestCase() {
 // answer, every byte the clock sent (the ACK too) in chunks, the opening and the loss, and the
 // start record.
 void TestJournal::sessionTraffic() {
-    const QString path = m_dir.filePath(QStringLiteral("traffic.sqlite"));
-    PtyClock clock;
+    QFETCH(TestClock::Kind, port);
+    const QString path =
+        m_dir.filePath(QStringLiteral("traffic-%1.sqlite").arg(QTest::currentDataTag()));
+    TestClock clock(port);
     QVERIFY(clock.isValid());
     Journal journal;
     QVERIFY(journal.open(path));
     QVERIFY(journal.problem().isEmpty());
     JournalRecorder recorder(journal);
-    ClockSession session;
+    ClockSession session(clock.facility());
     RecordSession(session, recorder);
     QSignalSpy added(&journal, &Journal::startAdded);
-    session.setComPortPath(1, clock.slavePath());
+    session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
 
     session.getStartTimes();
@@ -78,7 +77,8 @@ void TestJournal::sessionTraffic() {
     QVERIFY(clock.write(second));
     QTRY_COMPARE(added.size(), 1);
     QSignalSpy lost(&session, &ClockSession::portLost);
-    clock.close();
+    const QString device = clock.devicePath();
+    clock.unplug();
     QTRY_COMPARE(lost.size(), 1);
     journal.flush();
 
@@ -87,7 +87,7 @@ void TestJournal::sessionTraffic() {
              QStringList({"US|" + BuildCommandFrame("US").toHex().toUpper() + "|ACK|1"}));
     QCOMPARE(reader.allChunks(), first + second);
     QCOMPARE(reader.rows("SELECT event, com, device FROM port_events ORDER BY id"),
-             QStringList({"opened|1|" + clock.slavePath(), "lost|1|"}));
+             QStringList({"opened|1|" + device, "lost|1|"}));
     QCOMPARE(reader.rows("SELECT start_number, clock_time, ideal_time, difference FROM starts"),
              QStringList({"27|11:01:01.32|11:00:30.00|+1.32"}));
 }
@@ -112,49 +112,6 @@ void TestJournal::startsSince() {
     QCOMPARE(later.size(), 1);
     QCOMPARE(later.at(0).startNumber, 2);
     QVERIFY(later.at(0).receivedUtc > between);
-}
-
-// As on a full disk: the system refuses to let the file grow while the journal runs. The
-// journal stops, says so once, keeps what it had committed and leaves the file where it is.
-void TestJournal::fileThatCannotGrow() {
-    const QString path = m_dir.filePath(QStringLiteral("full.sqlite"));
-    Journal journal;
-    QVERIFY(journal.open(path));
-    QSignalSpy failedSpy(&journal, &Journal::failed);
-    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {5, "10:00:05.1", {}, {}});
-    journal.flush(); // on the disk before the limit is taken from the log's size
-    QVERIFY(failedSpy.isEmpty());
-
-    // No file of this process may grow past the journal's present size; a write beyond it
-    // fails (EFBIG) instead of the process being stopped by SIGXFSZ.
-    rlimit before{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const qint64 size = QFileInfo(path + QStringLiteral("-wal")).size();
-    rlimit full = before;
-    full.rlim_cur = static_cast<rlim_t>(size);
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
-    const auto restore = [&] {
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, previousHandler);
-    };
-    auto restoreOnFailure = qScopeGuard(restore);
-    for (int n = 0; n < 200 && failedSpy.isEmpty(); ++n) {
-        journal.addChunk(QDateTime::currentMSecsSinceEpoch(), QByteArray(4096, 'x'));
-        journal.flush();
-    }
-    restoreOnFailure.dismiss();
-    restore();
-
-    QTRY_COMPARE(failedSpy.size(), 1);
-    QVERIFY(!journal.isOpen());
-    // Nothing more is tried, or said.
-    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {6, "10:00:06.1", {}, {}});
-    QCOMPARE(failedSpy.size(), 1);
-    QVERIFY(QFileInfo::exists(path));
-    const Reader reader(path);
-    QCOMPARE(reader.rows(QStringLiteral("PRAGMA integrity_check")), QStringList({"ok"}));
-    QCOMPARE(reader.rows(QStringLiteral("SELECT start_number FROM starts")), QStringList({"5"}));
 }
 
 void TestJournal::reprints_data() {

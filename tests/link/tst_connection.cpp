@@ -1,5 +1,6 @@
 #include "clockparameters.h"
 #include "clocksession.h"
+#include "fakefacility.h"
 #include "frmmain.h"
 #include "frmserialport.h"
 #include "processcpu.h"
@@ -225,26 +226,11 @@ void TestConnection::receiveBoxText() {
     QTRY_COMPARE(box->toPlainText(), QStringLiteral("next"));
 }
 
-namespace {
-// No real port fails with a number of its own on demand; this one always does.
-class FailingFacility : public SerialFacility {
-public:
-    void setPortNumber(int n) override { m_n = n; }
-    int portNumber() const override { return m_n; }
-    void setPortPath(int, const QString &) override {}
-    int open() override { return 380; }
-    int close() override { return SerialError::None; }
-    bool isOpen() const override { return false; }
-    int write(const QByteArray &) override { return SerialError::NotOpen; }
-    QByteArray readAll() override { return {}; }
-
-private:
-    int m_n = 1;
-};
-} // namespace
-
 void TestConnection::otherErrorNumberShown() {
-    ClockSession session(new FailingFacility);
+    // No real port fails with a number of its own on demand; the scripted one does.
+    auto *port = new FakeFacility;
+    port->refuseOpen(380);
+    ClockSession session(port);
     frmSerialPort d({});
     connect(&d, &frmSerialPort::portChosen, &d, [&](int comNumber) {
         d.showPortResult(session.connectCom(comNumber), session.isPortOpen());

@@ -3,7 +3,7 @@
 #include "connectcom1.h"
 #include "countdownpointer.h"
 #include "frmmain.h"
-#include "ptyclock.h"
+#include "testclock.h"
 #include "waitsendall.h"
 
 #include <QAction>
@@ -81,11 +81,11 @@ void TestPointer::countsDown_data() {
 void TestPointer::countsDown() {
     QFETCH(bool, gps);
     QFETCH(QStringList, expected);
-    ClockSession session;
+    TestClock clock(TestClock::realestKind());
+    ClockSession session(clock.facility());
     frmMain w(session);
     ClockParameters &p = session.parameters();
-    PtyClock clock;
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     p.ClockIsGps = gps;
     w.findChild<QAction *>("mnuSaveParams")->trigger();
     QVERIFY(WaitSendAllEnded(session));
@@ -96,10 +96,10 @@ void TestPointer::countsDown() {
 void TestPointer::nestedSequenceKeepsCounting() {
     // A second send-all started during a pause runs whole inside it; afterwards the first
     // one's digit is back and it goes on counting down.
-    ClockSession session;
+    TestClock clock(TestClock::realestKind());
+    ClockSession session(clock.facility());
     frmMain w(session);
-    PtyClock clock;
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     QAction *send = w.findChild<QAction *>("mnuSaveParams");
     bool nested = false;
     QTimer timer;

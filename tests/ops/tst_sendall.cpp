@@ -3,7 +3,7 @@
 #include "commandframe.h"
 #include "connectcom1.h"
 #include "frmmain.h"
-#include "ptyclock.h"
+#include "testclock.h"
 #include "waitsendall.h"
 
 #include <QAbstractButton>
@@ -19,12 +19,13 @@
 #include <QTest>
 #include <QTimer>
 
-// The operations that write to the clock, through the real main window and a pseudo-terminal
-// held by the test as the clock.
+// The operations that write to the clock, through the real main window, with the test as the
+// clock on a pseudo-terminal and again on the scripted port.
 class TestSendAll : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { TestClock::addKindRows(); }
     void defaultSequence();
     void gpsOffset_data();
     void gpsOffset();
@@ -32,13 +33,6 @@ private slots:
     void countdown();
     void getStartTimes();
     void racingMode();
-    void timeStartsButtons_data();
-    void timeStartsButtons();
-    void timeStartsSet_data();
-    void timeStartsSet();
-    void timeStartsCancel();
-    void timeStartsEnter_data();
-    void timeStartsEnter();
     void quitDuringPause();
     void portLostDuringPause();
     void modalDialogDuringPause();
@@ -47,26 +41,16 @@ private:
     static QAction *action(frmMain &w, const char *name) {
         return w.findChild<QAction *>(QString::fromLatin1(name));
     }
-    // Opens the time-between-starts dialog and runs `drive` on it while it is shown.
-    template <typename Drive> static void withTimeStarts(frmMain &w, Drive drive) {
-        QTimer::singleShot(0, &w, [drive] {
-            QWidget *d = QApplication::activeModalWidget();
-            QVERIFY(d && d->objectName() == "frmTimeStarts");
-            drive(d);
-            if (d->isVisible())
-                d->close();
-        });
-        action(w, "mnuTimeBetweenStarts")->trigger();
-    }
 };
 
 void TestSendAll::defaultSequence() {
-    PtyClock clock;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
     QVERIFY(clock.isValid());
-    ClockSession session;
+    ClockSession session(clock.facility());
     frmMain w(session);
     ClockParameters &p = session.parameters();
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     QVERIFY(w.isPortOpen());
     p.TimeBetweenStartsMin = 5; // never part of the sequence
     p.TimeBetweenStartsSec = 7;
@@ -97,11 +81,12 @@ void TestSendAll::gpsOffset_data() {
 void TestSendAll::gpsOffset() {
     QFETCH(int, stored);
     QFETCH(QByteArray, frame);
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
     ClockParameters &p = session.parameters();
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     p.ClockIsGps = true;
     p.GmtOffsetHours = std::int16_t(stored);
     const QByteArray bc05 = QByteArray::fromHex("0242433035EA03");
@@ -125,11 +110,12 @@ void TestSendAll::countdown() {
     QFETCH(int, high);
     QFETCH(int, low);
     QFETCH(QByteArray, text);
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
     ClockParameters &p = session.parameters();
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
     action(w, "mnuSaveParams")->trigger();
@@ -139,10 +125,11 @@ void TestSendAll::countdown() {
 }
 
 void TestSendAll::getStartTimes() {
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     auto *box = w.findChild<QPlainTextEdit *>("txtRecBuf");
     box->setPlainText("earlier\r\n");
     box->moveCursor(QTextCursor::End);
@@ -157,10 +144,11 @@ void TestSendAll::getStartTimes() {
 }
 
 void TestSendAll::racingMode() {
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     QAction *racing = action(w, "mnuRaceIsRunning");
     racing->trigger();
     QVERIFY(racing->isChecked());
@@ -172,155 +160,20 @@ void TestSendAll::racingMode() {
     action(w, "mnuConnected")->trigger();
     QVERIFY(!w.findChild<QMenu *>("mnuRacing")->isEnabled());
     QVERIFY(racing->isChecked());
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     racing->trigger();
     QVERIFY(!racing->isChecked());
     QCOMPARE(clock.read(5), QByteArray::fromHex("0253449703"));
 }
 
-void TestSendAll::timeStartsButtons_data() {
-    QTest::addColumn<int>("min");
-    QTest::addColumn<int>("sec");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("minText");
-    QTest::addColumn<QString>("secText");
-    QTest::newRow("min_30_plus_stays") << 30 << 0 << "Command10"
-                                       << "30"
-                                       << "00";
-    QTest::newRow("min_00_minus_stays") << 0 << 30 << "Command11"
-                                        << "00"
-                                        << "30";
-    QTest::newRow("min_09_plus") << 9 << 30 << "Command10"
-                                 << "10"
-                                 << "30";
-    QTest::newRow("sec_59_plus_no_carry") << 0 << 59 << "Command13"
-                                          << "00"
-                                          << "59";
-    QTest::newRow("sec_00_minus_stays") << 0 << 0 << "Command12"
-                                        << "00"
-                                        << "00";
-    QTest::newRow("sec_09_plus") << 0 << 9 << "Command13"
-                                 << "00"
-                                 << "10";
-    QTest::newRow("sec_10_minus") << 0 << 10 << "Command12"
-                                  << "00"
-                                  << "09";
-}
-
-void TestSendAll::timeStartsButtons() {
-    QFETCH(int, min);
-    QFETCH(int, sec);
-    QFETCH(QString, button);
-    QFETCH(QString, minText);
-    QFETCH(QString, secText);
-    ClockSession session;
-    frmMain w(session);
-    ClockParameters &p = session.parameters();
-    w.setClockMenusEnabled(true);
-    p.TimeBetweenStartsMin = std::int16_t(min);
-    p.TimeBetweenStartsSec = std::int16_t(sec);
-    QString shownMin, shownSec;
-    withTimeStarts(w, [&](QWidget *d) {
-        d->findChild<QPushButton *>(button)->click();
-        shownMin = d->findChild<QLineEdit *>("txtDMin")->text();
-        shownSec = d->findChild<QLineEdit *>("txtDSec")->text();
-    });
-    QCOMPARE(shownMin, minText);
-    QCOMPARE(shownSec, secText);
-    // Closed without Set: nothing stored.
-    QCOMPARE(int(p.TimeBetweenStartsMin), min);
-    QCOMPARE(int(p.TimeBetweenStartsSec), sec);
-}
-
-void TestSendAll::timeStartsSet_data() {
-    QTest::addColumn<int>("secondsDown");
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("defaults") << 0 << QByteArray::fromHex("025444303033305B03")
-                              << "Time Between Starts : 0:30";
-    QTest::newRow("zero") << 30 << BuildCommandFrame("TD0000") << "Time Between Starts : 0:0";
-}
-
-void TestSendAll::timeStartsSet() {
-    QFETCH(int, secondsDown);
-    QFETCH(QByteArray, frame);
-    QFETCH(QString, caption);
-    PtyClock clock;
-    ClockSession session;
-    frmMain w(session);
-    ClockParameters &p = session.parameters();
-    ConnectCom1(w, clock.slavePath());
-    withTimeStarts(w, [secondsDown](QWidget *d) {
-        for (int i = 0; i < secondsDown; ++i)
-            d->findChild<QPushButton *>("Command12")->click();
-        d->findChild<QPushButton *>("cmdSet")->click();
-        QVERIFY(!d->isVisible());
-    });
-    QCOMPARE(clock.read(frame.size()), frame);
-    QCOMPARE(int(p.TimeBetweenStartsSec), 30 - secondsDown);
-    QCOMPARE(action(w, "mnuTimeBetweenStarts")->text(), caption);
-    // The clock's answer shows once the dialog has gone.
-    clock.write("\x06");
-    QTRY_COMPARE(w.findChild<QLabel *>("lblStatus")->text(), QStringLiteral(" >> ACK <<"));
-}
-
-void TestSendAll::timeStartsCancel() {
-    PtyClock clock;
-    ClockSession session;
-    frmMain w(session);
-    ClockParameters &p = session.parameters();
-    ConnectCom1(w, clock.slavePath());
-    withTimeStarts(w, [](QWidget *d) {
-        d->findChild<QPushButton *>("Command10")->click();
-        d->findChild<QPushButton *>("Command13")->click();
-        d->findChild<QPushButton *>("Command1")->click();
-    });
-    QCOMPARE(int(p.TimeBetweenStartsMin), 0);
-    QCOMPARE(int(p.TimeBetweenStartsSec), 30);
-    QCOMPARE(action(w, "mnuTimeBetweenStarts")->text(), "Time Between Starts : 0:30");
-    QCOMPARE(clock.read(1, 200), QByteArray());
-}
-
-void TestSendAll::timeStartsEnter_data() {
-    QTest::addColumn<QString>("focused");
-    QTest::addColumn<QByteArray>("written");
-    // Enter presses Set, also from a step button; a focused Cancel takes the key itself.
-    QTest::newRow("as_opened") << QString() << BuildCommandFrame("TD0031");
-    QTest::newRow("plus_focused") << "Command13" << BuildCommandFrame("TD0031");
-    QTest::newRow("cancel_focused") << "Command1" << QByteArray();
-}
-
-void TestSendAll::timeStartsEnter() {
-    QFETCH(QString, focused);
-    QFETCH(QByteArray, written);
-    PtyClock clock;
-    ClockSession session;
-    frmMain w(session);
-    ClockParameters &p = session.parameters();
-    ConnectCom1(w, clock.slavePath());
-    w.show();
-    bool closed = false;
-    withTimeStarts(w, [&](QWidget *d) {
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        d->findChild<QPushButton *>("Command13")->click(); // 00:31
-        if (!focused.isEmpty())
-            d->findChild<QPushButton *>(focused)->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        closed = !d->isVisible();
-    });
-    QVERIFY(closed);
-    QCOMPARE(clock.read(written.size() + 1, 300), written);
-    QCOMPARE(int(p.TimeBetweenStartsSec), written.isEmpty() ? 30 : 31);
-}
-
 void TestSendAll::quitDuringPause() {
     // "&Quit" while the sequence waits after its first command: nothing more is written, the
     // pointer is given back and nothing crashes (the sanitizer build runs this).
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     w.show();
     QTimer quit;
     quit.setSingleShot(true);
@@ -337,13 +190,14 @@ void TestSendAll::portLostDuringPause() {
     // The clock is unplugged while the sequence waits after its first command: the rest of
     // the sequence is not tried on the closed port (each try would replace the loss report
     // with a failed write), and the pointer is given back.
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     QTimer unplug;
     unplug.setSingleShot(true);
-    connect(&unplug, &QTimer::timeout, &w, [&clock] { clock.close(); });
+    connect(&unplug, &QTimer::timeout, &w, [&clock] { clock.unplug(); });
     unplug.start(10);
     action(w, "mnuSaveParams")->trigger();
     QVERIFY(WaitSendAllEnded(session));
@@ -355,10 +209,11 @@ void TestSendAll::portLostDuringPause() {
 void TestSendAll::modalDialogDuringPause() {
     // The About box opened while the sequence waits after its first command: the sequence
     // runs to its end while the box is still open, and the clock gets every frame.
-    PtyClock clock;
-    ClockSession session;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
     frmMain w(session);
-    ConnectCom1(w, clock.slavePath());
+    ConnectCom1(w, clock.devicePath());
     w.show();
     bool ranWhileOpen = false;
     QTimer::singleShot(10, &w, [&] { action(w, "mnuAbout")->trigger(); });

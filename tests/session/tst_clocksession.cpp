@@ -1,6 +1,6 @@
 #include "clocksession.h"
 #include "commandframe.h"
-#include "ptyclock.h"
+#include "testclock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,13 +13,14 @@
 
 #include <memory>
 
-// The session without any window, over a pseudo-terminal held by the test as the clock: the
-// port's lifecycle, the send-all sequence on its timer, and which answer belongs to which
-// command.
+// The session without any window, over a pseudo-terminal held by the test as the clock and
+// again over a scripted port (the only one where the build has no pseudo-terminals): the port's
+// lifecycle, the send-all sequence on its timer, and which answer belongs to which command.
 class TestClockSession : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() { TestClock::addKindRows(); }
     void lifecycle_data();
     void lifecycle();
     void sendAll_data();
@@ -132,14 +133,16 @@ void TestClockSession::lifecycle() {
     QFETCH(bool, monitor);
     QFETCH(bool, waiting);
 
+    QFETCH_GLOBAL(TestClock::Kind, port);
     QTemporaryDir dir;
-    auto clock = std::make_unique<PtyClock>();
-    QVERIFY(clock->isValid());
-    QVERIFY(PlaceLink(dir.path(), clock->slavePath()));
-    std::unique_ptr<PtyClock> back;
-    ClockSession session;
+    TestClock clock(port);
+    QVERIFY(clock.isValid());
+    QVERIFY(PlaceLink(dir.path(), clock.devicePath()));
+    ClockSession session(clock.facility());
     session.setComPortPath(1, dir.filePath(QStringLiteral("clock")));
     session.setComPortPath(2, dir.filePath(QStringLiteral("no-such-device")));
+    if (clock.fake()) // a scripted port knows no devices: told that Com2 has none
+        clock.fake()->refuseOpen(SerialError::NoSuchPort, 2);
     QObject context;
     std::unique_ptr<QStringList> log(Record(session, &context));
     QSignalSpy lost(&session, &ClockSession::portLost);
@@ -163,17 +166,17 @@ void TestClockSession::lifecycle() {
             QVERIFY(ended.wait(5000));
         } else if (action == QLatin1String("us")) {
             session.getStartTimes();
-            read += clock->read(wire.size());
+            read += clock.read(wire.size());
         } else if (action == QLatin1String("ack")) {
-            QVERIFY(clock->write("\x06"));
+            QVERIFY(clock.write("\x06"));
             QTest::qWait(100);
         } else if (action == QLatin1String("unplug")) {
-            clock.reset();
+            clock.unplug();
             QVERIFY(lost.wait(2000));
             QVERIFY(QFile::remove(dir.filePath(QStringLiteral("clock"))));
         } else if (action == QLatin1String("replug")) {
-            back = std::make_unique<PtyClock>();
-            QVERIFY(PlaceLink(dir.path(), back->slavePath()));
+            clock.plugBack();
+            QVERIFY(PlaceLink(dir.path(), clock.devicePath()));
             QVERIFY(reconnected.wait(5000));
         }
     }
@@ -222,10 +225,11 @@ void TestClockSession::sendAll() {
     QFETCH(QStringList, written);
     QFETCH(QList<int>, digits);
 
-    PtyClock clock;
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
     QVERIFY(clock.isValid());
-    ClockSession session;
-    session.setComPortPath(1, clock.slavePath());
+    ClockSession session(clock.facility());
+    session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
     session.parameters().ClockIsGps = gps;
     session.parameters().GmtOffsetHours = std::int16_t(offset);
@@ -243,7 +247,7 @@ void TestClockSession::sendAll() {
         QTimer::singleShot(0, this, [&] {
             if (cut == QLatin1String("lost")) {
                 wire = clock.read(Frames(written).size());
-                clock.close();
+                clock.unplug();
             } else {
                 session.stop();
             }
@@ -275,9 +279,10 @@ void TestClockSession::sendAll() {
 // A second send-all started in the pause after the first one's DY runs whole, then the first
 // goes on: the wire order of two nested sequences, and each ends once.
 void TestClockSession::sendAllInsidePause() {
-    PtyClock clock;
-    ClockSession session;
-    session.setComPortPath(1, clock.slavePath());
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
+    session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
     int commands = 0;
     connect(&session, &ClockSession::commandWritten, this, [&] {
@@ -297,9 +302,10 @@ void TestClockSession::sendAllInsidePause() {
 // A modal dialog runs an event loop of its own; one opened during a pause lets the sequence
 // go on as if it were not there.
 void TestClockSession::nestedEventLoopDoesNotHoldSequence() {
-    PtyClock clock;
-    ClockSession session;
-    session.setComPortPath(1, clock.slavePath());
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
+    session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
     bool endedInside = false;
     bool opened = false;
@@ -349,9 +355,10 @@ void TestClockSession::commandAnswered_data() {
 void TestClockSession::commandAnswered() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, answers);
-    auto clock = std::make_unique<PtyClock>();
-    ClockSession session;
-    session.setComPortPath(1, clock->slavePath());
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
+    session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
     QStringList decided;
     QList<CommandResult> results;
@@ -368,12 +375,12 @@ void TestClockSession::commandAnswered() {
             session.sendCommand(argument);
         } else if (step.startsWith(QLatin1String("clock"))) {
             const qsizetype before = chunks.size();
-            QVERIFY(clock->write(argument.toLatin1()));
+            QVERIFY(clock.write(argument.toLatin1()));
             QTRY_VERIFY(chunks.size() > before);
         } else if (step == QLatin1String("silence")) {
             QTest::qWait(650);
         } else if (step == QLatin1String("unplug")) {
-            clock.reset();
+            clock.unplug();
             QVERIFY(lost.wait(2000));
         }
     }
@@ -391,9 +398,10 @@ void TestClockSession::commandAnswered() {
 }
 
 void TestClockSession::nothingWrittenAfterStop() {
-    PtyClock clock;
-    ClockSession session;
-    session.setComPortPath(1, clock.slavePath());
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
+    session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
     session.stop();
     session.getStartTimes();
