@@ -27,6 +27,10 @@ inline constexpr int BoxClosingMs = 12;
 inline constexpr int JournalBatchMs = 30;
 inline constexpr int JournalBatchClosingMs = 12;
 
+// Traffic that holds no start is committed without waiting for the disk, and synced with the
+// next start or at most this long after.
+inline constexpr int TrafficSyncMs = 1000;
+
 // What is left for drawing or committing once a trickle has waited its longest in the port and
 // in a batch.
 inline constexpr int DrawOrCommitMs = ShownAndStoredMs - LineRestMaxMs - JournalBatchMs;

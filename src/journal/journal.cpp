@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -314,6 +315,7 @@ Journal::~Journal() {
         // The writer's connection is the last to close: it folds what is left of the log in.
         leaveFile();
         delete m_openRetry;
+        delete m_syncDue;
     });
     m_folderThread->quit();
     m_folderThread->wait();
@@ -327,9 +329,9 @@ Journal::~Journal() {
 // on the folder's thread, beside the commits that go on meanwhile (a passive checkpoint: it
 // copies what no reader still needs and waits for nothing), so a start never waits for the
 // file's syncs. The next commit after a complete folding starts the log from its beginning.
-void Journal::foldLogIfLong() {
+void Journal::foldLogIfLong(bool evenIfShort) {
     const qint64 logBytes = QFileInfo(m_path + QStringLiteral("-wal")).size();
-    if (logBytes < FoldLogBytes || m_foldPosted.exchange(true))
+    if ((!evenIfShort && logBytes < FoldLogBytes) || m_foldPosted.exchange(true))
         return;
     const QString path = m_path;
     const FileIdentity identity = m_fileIdentity;
@@ -725,10 +727,12 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why, int busyTime
         } else {
             QSqlQuery q(db);
             // WAL: a commit is one append; readers (startclock starts) never block the writer.
-            // FULL: every commit is on stable storage before it returns, so a start record is
-            // never shown or printed before it would survive a power cut. The log is folded
+            // FULL: a commit is on stable storage before it returns, so a start record is
+            // never shown or printed before it would survive a power cut. Commits of other
+            // traffic go NORMAL (no sync of their own) and are synced within a second. The log is folded
             // into the file every megabyte by a connection of its own (see foldLog()), never
             // inside a commit, and kept no bigger than that.
+            m_syncing = true; // set below, for every commit until one needs no sync
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
                 failedWith(q.lastError());
             } else if (!q.next() || q.value(0).toString() != QLatin1String("wal")) {
@@ -1016,6 +1020,19 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
         QTimer::singleShot(stop == Stop::Held ? CommitRetryMs : 0, m_writer,
                            [this] { drainQueue(); });
     });
+    // A start (or its difference) is on the disk before anyone is told of it; other traffic
+    // is synced with it, or at least once a second.
+    const bool holdsStart = std::any_of(batch.begin(), batch.end(), [](const Pending &p) {
+        return p.kind == Pending::Kind::Start || p.kind == Pending::Kind::Difference;
+    });
+    const bool sync = holdsStart || !m_sinceSynced.isValid() ||
+                      m_sinceSynced.elapsed() >= TimingBudget::TrafficSyncMs;
+    if (sync != m_syncing) {
+        QSqlQuery(QSqlDatabase::database(m_connection, false))
+            .exec(sync ? QStringLiteral("PRAGMA synchronous=FULL")
+                       : QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_syncing = sync;
+    }
     if (!run(s.begin))
         return;
     for (const Pending &p : batch) {
@@ -1115,6 +1132,21 @@ void Journal::writeBatch(const std::vector<Pending> &batch) {
     if (std::exchange(m_heldTold, false))
         tell(QStringLiteral("%1 is free again; every record kept meanwhile is written")
                  .arg(m_path));
+    if (sync) {
+        m_sinceSynced.start();
+        if (m_syncDue)
+            m_syncDue->stop();
+    } else {
+        // Traffic committed unsynced is synced within a second: by the next synced commit or,
+        // when the line has gone quiet, by folding the log (which syncs it first).
+        if (!m_syncDue) {
+            m_syncDue = new QTimer(m_writer);
+            m_syncDue->setSingleShot(true);
+            connect(m_syncDue, &QTimer::timeout, m_writer, [this] { foldLogIfLong(true); });
+        }
+        if (!m_syncDue->isActive())
+            m_syncDue->start(TimingBudget::TrafficSyncMs);
+    }
     foldLogIfLong();
     if (added.isEmpty() && changed.isEmpty())
         return;

@@ -117,7 +117,8 @@ private:
     void inWriter(const std::function<void()> &work, bool wait = true);
     void commitBatch(bool wait);
     void drainQueue();
-    void foldLogIfLong();
+    // `evenIfShort`: folded whatever the log's length (which syncs what it holds).
+    void foldLogIfLong(bool evenIfShort = false);
     // The writer's side: everything below touches the database, on the writer's thread only.
     void writeBatch(const std::vector<Pending> &batch);
     bool beginOpening(const QString &given);
@@ -182,6 +183,11 @@ private:
     FileIdentity m_fileIdentity;
     FileIdentity m_walIdentity;
     FileIdentity m_shmIdentity;
+    // The connection commits with a sync (synchronous=FULL) or not (NORMAL); since the last
+    // synced commit; the sync due for traffic committed without one.
+    bool m_syncing = true;
+    QElapsedTimer m_sinceSynced;
+    QTimer *m_syncDue = nullptr;
     // Another writer's hold has been told and not yet its end.
     bool m_heldTold = false;
     // Held by another program at the opening: the file waited for, and the timer that tries it.

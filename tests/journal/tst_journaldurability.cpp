@@ -17,6 +17,7 @@ class TestJournalDurability : public QObject {
 private slots:
     void initTestCase();
     void syncedBeforeSeen();
+    void trafficSyncedWithinASecond();
 
 private:
     QTemporaryDir m_dir;
@@ -71,6 +72,36 @@ void TestJournalDurability::syncedBeforeSeen() {
     }
     QCOMPARE(announcedAfterSync, QList<bool>(Starts, true));
     sqlite3_close(other);
+}
+
+// A line trickling text is committed in a batch every few tens of milliseconds; its batches are
+// not each synced, yet none stays unsynced for much more than a second, even when the line
+// falls quiet after it. A start among them is synced at once.
+void TestJournalDurability::trafficSyncedWithinASecond() {
+    const QString path = m_dir.filePath(QStringLiteral("traffic.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    journal.addChunk(QDateTime::currentMSecsSinceEpoch(), "first");
+    QTest::qWait(100); // its commit, synced: nothing synced before it
+    const int atStart = SyncWatch::g_walSyncs;
+    // Half a second of trickle, a batch closed every 20 ms.
+    for (int n = 0; n < 25; ++n) {
+        journal.addChunk(QDateTime::currentMSecsSinceEpoch(), "text that trickles in\r\n");
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    const int trickleSyncs = SyncWatch::g_walSyncs - atStart;
+    QVERIFY2(trickleSyncs <= 2, qPrintable(QString::number(trickleSyncs)));
+    // Quiet now: what was committed unsynced is synced all the same.
+    QTRY_VERIFY_WITH_TIMEOUT(SyncWatch::g_walSyncs > atStart + trickleSyncs, 3000);
+    // A start right after unsynced traffic is synced with it.
+    journal.addChunk(QDateTime::currentMSecsSinceEpoch(), "more text\r\n");
+    QTest::qWait(60);
+    const int beforeStart = SyncWatch::g_walSyncs;
+    QSignalSpy added(&journal, &Journal::startAdded);
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {7, "10:00:00.00", {}, {}});
+    QTRY_COMPARE(added.size(), 1);
+    QVERIFY(SyncWatch::g_walSyncs > beforeStart);
 }
 
 QTEST_GUILESS_MAIN(TestJournalDurability)
