@@ -54,6 +54,7 @@ public:
     int write(const QByteArray &bytes) override { return m_inner->write(bytes); }
     QByteArray readAll() override { return m_inner->readAll(); }
     void setReadingHeld(bool held) override { m_inner->setReadingHeld(held); }
+    QByteArray takeGathered() override { return m_inner->takeGathered(); }
 
 private:
     SerialFacility *m_inner;
@@ -133,28 +134,39 @@ bool ClockLink::sendCommand(const QString &commandText) {
 }
 
 void ClockLink::facilityReadyRead() {
-    if (!m_monitorEnabled || m_rest->isActive())
+    if (!m_monitorEnabled || m_held)
         return;
     readAndRest();
 }
 
-// Reads what arrived, and lets the line gather afterwards for as long as the rest policy
-// allows.
+// Reads what arrived (what gathered, when the port is held), and lets the line gather
+// afterwards for as long as the rest policy allows: held from one rest to the next, the port
+// is not let go in between.
 void ClockLink::readAndRest() {
     const std::optional<RestPolicy::Reading> reading = readChunk();
+    int restMs = 0;
     // The chunk's receivers may have written a frame, closed the port or stopped the monitor.
-    if (!reading || !m_monitorEnabled || !m_facility->isOpen())
+    if (reading && m_monitorEnabled && m_facility->isOpen() && !m_rest->isActive())
+        restMs = m_policy.restAfter(*reading, m_timer2->isActive(),
+                                    m_horizon.bytesBeforeAStartCanEnd());
+    if (restMs == 0) {
+        if (!m_rest->isActive())
+            setHeld(false);
         return;
-    const int restMs =
-        m_policy.restAfter(*reading, m_timer2->isActive(), m_horizon.bytesBeforeAStartCanEnd());
-    if (restMs == 0)
-        return;
-    m_facility->setReadingHeld(true);
+    }
+    setHeld(true);
     m_rest->start(restMs);
 }
 
+void ClockLink::setHeld(bool held) {
+    if (m_held == held)
+        return;
+    m_held = held;
+    m_facility->setReadingHeld(held);
+}
+
 std::optional<RestPolicy::Reading> ClockLink::readChunk() {
-    const QByteArray chunk = m_facility->readAll();
+    const QByteArray chunk = m_held ? m_facility->takeGathered() : m_facility->readAll();
     if (chunk.isEmpty())
         return std::nullopt;
     RestPolicy::Reading reading;
@@ -182,20 +194,21 @@ std::optional<RestPolicy::Reading> ClockLink::readChunk() {
     return reading;
 }
 
-// What gathered is read at once, and that chunk decides on the next rest.
+// What gathered is read at once, still held, and that chunk decides on the next rest.
 void ClockLink::restTimeout() {
     m_readAfterRest = true;
     m_restEnded.start();
-    m_facility->setReadingHeld(false);
     if (m_monitorEnabled)
         readAndRest();
+    else
+        setHeld(false);
 }
 
 void ClockLink::endRest(bool readGathered) {
-    if (!m_rest->isActive())
+    if (!m_held)
         return;
     m_rest->stop();
-    m_facility->setReadingHeld(false);
+    setHeld(false);
     m_readAfterRest = true;
     m_restEnded.start();
     if (!readGathered || !m_monitorEnabled)

@@ -79,6 +79,7 @@ private:
     // Reads and reports what arrived; nothing when nothing had.
     std::optional<RestPolicy::Reading> readChunk();
     void restTimeout();
+    void setHeld(bool held);
     void endRest(bool readGathered);
     void lineCut();
     void facilityLost(int errorNumber);
@@ -93,6 +94,7 @@ private:
     QElapsedTimer m_sinceRead;
     QElapsedTimer m_restEnded;
     bool m_readAfterRest = false; // the next chunk is what gathered in a rest
+    bool m_held = false;          // the facility is held: resting, or reading as a rest ends
     PortReconnect *m_reconnect;
     bool m_reconnectEnabled = false;
     bool m_monitorEnabled = false;

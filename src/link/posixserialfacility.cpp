@@ -293,6 +293,20 @@ void PosixSerialFacility::watchReading() {
         m_readNotifier->setEnabled(!m_held && m_received.size() < ReadBufferBytes);
 }
 
+// Read straight from the line with its watch left off: holding on costs nothing.
+QByteArray PosixSerialFacility::takeGathered() {
+    if (m_fd < 0)
+        return {};
+    if (!m_held)
+        return readAll();
+    while (m_received.size() < ReadBufferBytes) {
+        const qsizetype before = m_received.size();
+        if (!readOnce() || m_received.size() - before < ReadChunkBytes)
+            break;
+    }
+    return std::exchange(m_received, QByteArray());
+}
+
 void PosixSerialFacility::setReadingHeld(bool held) {
     if (m_held && !held)
         m_takeGathered = true;

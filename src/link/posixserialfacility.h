@@ -36,6 +36,7 @@ public:
     int write(const QByteArray &bytes) override;
     QByteArray readAll() override;
     void setReadingHeld(bool held) override;
+    QByteArray takeGathered() override;
 
 private:
     void readable();

@@ -43,6 +43,14 @@ public:
     // everything that gathered, and the port reads on and reports as before. A facility
     // without such a buffer may ignore this.
     virtual void setReadingHeld(bool held) { Q_UNUSED(held) }
+    // Held: everything that gathered, taking the port on held; as a release, a reading and a
+    // new hold would, which a facility that reads its line itself does without letting go.
+    virtual QByteArray takeGathered() {
+        setReadingHeld(false);
+        const QByteArray gathered = readAll();
+        setReadingHeld(true);
+        return gathered;
+    }
 
 signals:
     void readyRead();

@@ -45,7 +45,12 @@ public:
             log << QStringLiteral("read ") + QString::fromLatin1(inbox);
         return std::exchange(inbox, {});
     }
-    void setReadingHeld(bool h) override { held = h; }
+    void setReadingHeld(bool h) override {
+        releases += held && !h;
+        held = h;
+    }
+    // Read as a facility that reads the line itself does: without letting go.
+    QByteArray takeGathered() override { return readAll(); }
     void arrive(const QByteArray &bytes) {
         inbox += bytes;
         emit readyRead();
@@ -53,6 +58,7 @@ public:
 
     QByteArray inbox;
     bool held = false;
+    int releases = 0;
     QStringList log;
 };
 
@@ -566,14 +572,26 @@ void TestClockLink::trickleReadFromRestToRest() {
         port->arrive(QByteArray(1, c));
     }
     QVERIFY(port->held);
+    const int releases = port->releases;
+    const qsizetype before = chunkSpy.size();
+    // Two bytes come during each rest, a few milliseconds after the reading before it.
     QByteArray read;
-    for (int n = 0; n < 10; ++n) {
-        const qsizetype chunks = chunkSpy.size();
-        port->arrive("PA");
-        QTRY_COMPARE(chunkSpy.size(), chunks + 1);
-        read += chunkSpy.last().at(0).toByteArray();
-    }
+    int sent = 1;
+    port->arrive("PA");
+    int releasesWhileTrickling = -1;
+    connect(&link, &ClockLink::chunkReceived, port, [&](const QByteArray &chunk) {
+        read += chunk;
+        if (read.size() == 20)
+            releasesWhileTrickling = port->releases;
+        if (sent < 10) {
+            ++sent;
+            QTimer::singleShot(2, port, [port] { port->arrive("PA"); });
+        }
+    });
+    QTRY_COMPARE(chunkSpy.size(), before + 10);
     QCOMPARE(read, QByteArray("PA").repeated(10));
+    // Held from rest to rest: every release and new hold would cost the event loop a turn.
+    QCOMPARE(releasesWhileTrickling, releases);
     QTRY_VERIFY(!port->held);
     port->arrive("X");
     QCOMPARE(chunkSpy.last().at(0).toByteArray(), QByteArray("X"));
