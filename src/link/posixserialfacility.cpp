@@ -331,6 +331,9 @@ void PosixSerialFacility::release() {
     }
     m_readNotifier = nullptr;
     m_writeNotifier = nullptr;
+    // Exclusive use ends with the closing: the terminal keeps the mark while its other side
+    // stays open (a pseudo-terminal's), and would refuse this program's next opening.
+    ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
     m_lock.reset();
