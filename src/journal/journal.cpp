@@ -729,9 +729,9 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why, int busyTime
             // WAL: a commit is one append; readers (startclock starts) never block the writer.
             // FULL: a commit is on stable storage before it returns, so a start record is
             // never shown or printed before it would survive a power cut. Commits of other
-            // traffic go NORMAL (no sync of their own) and are synced within a second. The log is folded
-            // into the file every megabyte by a connection of its own (see foldLog()), never
-            // inside a commit, and kept no bigger than that.
+            // traffic go NORMAL (no sync of their own) and are synced within a second. The log is
+            // folded into the file every megabyte by a connection of its own (see foldLog()),
+            // never inside a commit, and kept no bigger than that.
             m_syncing = true; // set below, for every commit until one needs no sync
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
                 failedWith(q.lastError());

@@ -28,8 +28,7 @@ constexpr qsizetype ReadChunkBytes = 64 * 1024;
 // The reasons a system call gives for a line that has gone: adapter pulled, the far end of a
 // pseudo-terminal closed, a device node whose driver has let go of it.
 bool IsLineGone(int error) {
-    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE ||
-           error == EBADF;
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF;
 }
 
 int OpenError(int error, const QString &device) {
@@ -194,8 +193,8 @@ int PosixSerialFacility::write(const QByteArray &bytes) {
 // Hands the line what it will take now; the rest when it has room again.
 int PosixSerialFacility::writePending() {
     while (!m_pendingWrite.isEmpty()) {
-        const ssize_t n = ::write(m_fd, m_pendingWrite.constData(),
-                                  static_cast<size_t>(m_pendingWrite.size()));
+        const ssize_t n =
+            ::write(m_fd, m_pendingWrite.constData(), static_cast<size_t>(m_pendingWrite.size()));
         if (n > 0) {
             m_pendingWrite.remove(0, n);
             continue;

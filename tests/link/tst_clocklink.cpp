@@ -1,7 +1,7 @@
 #include "clocklink.h"
+#include "deviceholder.h"
 #include "processcpu.h"
 #include "ptyclock.h"
-#include "deviceholder.h"
 #include "qserialfacility.h"
 #include "serialdevicecheck.h"
 #ifdef STARTCLOCK_WITH_POSIX_PORT
@@ -729,10 +729,9 @@ void TestClockLink::lockFileNamesTheHolder() {
     QVERIFY(clock.isValid());
     ClockLink link(newFacility());
     QVERIFY(connectCom1(link, clock));
-    QCOMPARE(DeviceHolder(clock.slavePath()),
-             QStringLiteral("%1 (pid %2)")
-                 .arg(QCoreApplication::applicationName())
-                 .arg(QCoreApplication::applicationPid()));
+    QCOMPARE(DeviceHolder(clock.slavePath()), QStringLiteral("%1 (pid %2)")
+                                                  .arg(QCoreApplication::applicationName())
+                                                  .arg(QCoreApplication::applicationPid()));
     QCOMPARE(link.facility().close(), SerialError::None);
     QVERIFY(DeviceHolder(clock.slavePath()).isEmpty());
 }
