@@ -84,35 +84,16 @@ QString LockFolder() {
 } // namespace
 
 PosixSerialFacility::PosixSerialFacility(QObject *parent)
-    : SerialFacility(parent) {}
+    : BoundSerialFacility(parent) {}
 
 PosixSerialFacility::~PosixSerialFacility() {
     close();
 }
 
-void PosixSerialFacility::setPortNumber(int portNumber) {
-    m_portNumber = portNumber;
-}
-
-void PosixSerialFacility::setPortPath(int portNumber, const QString &devicePath) {
-    setPortBinding(portNumber, {devicePath, {}});
-}
-
-void PosixSerialFacility::setPortBinding(int portNumber, const DeviceBinding &binding) {
-    if (portNumber >= 1 && portNumber <= static_cast<int>(m_bindings.size()))
-        m_bindings[portNumber - 1] = binding;
-}
-
-QString PosixSerialFacility::deviceName(int portNumber) const {
-    if (portNumber < 1 || portNumber > static_cast<int>(m_bindings.size()))
-        return {};
-    return PortDevice(portNumber, m_bindings[portNumber - 1]);
-}
-
 int PosixSerialFacility::open() {
     if (m_fd >= 0)
         return SerialError::InUse;
-    const QString name = deviceName(m_portNumber);
+    const QString name = deviceName(portNumber());
     if (name.isEmpty())
         return SerialError::NoSuchPort;
     // The device itself, not the name it goes by: a link to a device held elsewhere must find
@@ -228,13 +209,8 @@ QByteArray PosixSerialFacility::readAll() {
     // Released from a hold, or not watched (held, or the buffer full): what waits in the line
     // is taken now. A failure found here is reported by the watch, which sees the line
     // readable again.
-    if (std::exchange(m_takeGathered, false) || !m_readNotifier->isEnabled()) {
-        while (m_received.size() < ReadBufferBytes) {
-            const qsizetype before = m_received.size();
-            if (!readOnce() || m_received.size() - before < ReadChunkBytes)
-                break;
-        }
-    }
+    if (std::exchange(m_takeGathered, false) || !m_readNotifier->isEnabled())
+        drainLine();
     watchReading();
     return std::exchange(m_received, QByteArray());
 }
@@ -298,12 +274,17 @@ QByteArray PosixSerialFacility::takeGathered() {
         return {};
     if (!m_held)
         return readAll();
+    drainLine();
+    return std::exchange(m_received, QByteArray());
+}
+
+// Reads until the line holds no more (a read that is not full) or the buffer is full.
+void PosixSerialFacility::drainLine() {
     while (m_received.size() < ReadBufferBytes) {
         const qsizetype before = m_received.size();
         if (!readOnce() || m_received.size() - before < ReadChunkBytes)
             break;
     }
-    return std::exchange(m_received, QByteArray());
 }
 
 void PosixSerialFacility::setReadingHeld(bool held) {

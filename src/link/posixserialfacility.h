@@ -1,10 +1,9 @@
 #pragma once
 
-#include "serialfacility.h"
+#include "boundserialfacility.h"
 
 #include <QByteArray>
 
-#include <array>
 #include <memory>
 
 class QLockFile;
@@ -17,18 +16,12 @@ class QSocketNotifier;
 //
 // Reading costs one wake-up and one read per chunk the line hands over, and nothing at all
 // while held: the descriptor is simply not watched, so what arrives waits in the line's buffer.
-class PosixSerialFacility : public SerialFacility {
+class PosixSerialFacility : public BoundSerialFacility {
     Q_OBJECT
 
 public:
     explicit PosixSerialFacility(QObject *parent = nullptr);
     ~PosixSerialFacility() override;
-
-    void setPortNumber(int portNumber) override;
-    int portNumber() const override { return m_portNumber; }
-    void setPortPath(int portNumber, const QString &devicePath) override;
-    void setPortBinding(int portNumber, const DeviceBinding &binding) override;
-    QString deviceName(int portNumber) const override;
 
     int open() override;
     int close() override;
@@ -43,6 +36,7 @@ private:
     void writable();
     // Reads once into the buffer: false when the line failed (and was reported lost).
     bool readOnce();
+    void drainLine();
     int writePending();
     void watchReading();
     void portLost(int errorNumber);
@@ -62,6 +56,4 @@ private:
     bool m_held = false;
     // Released from a hold: the next reading takes what gathered in the line.
     bool m_takeGathered = false;
-    int m_portNumber = 1;
-    std::array<DeviceBinding, 4> m_bindings;
 };

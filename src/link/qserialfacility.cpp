@@ -51,7 +51,7 @@ bool IsLossOfOpenPort(QSerialPort::SerialPortError error) {
 } // namespace
 
 QSerialFacility::QSerialFacility(QObject *parent)
-    : SerialFacility(parent)
+    : BoundSerialFacility(parent)
     , m_port(new QSerialPort(this)) {
     m_port->setObjectName(QStringLiteral("MSComm1"));
     m_port->setBaudRate(QSerialPort::Baud9600);
@@ -71,25 +71,6 @@ QSerialFacility::QSerialFacility(QObject *parent)
 
 QSerialFacility::~QSerialFacility() = default;
 
-void QSerialFacility::setPortNumber(int portNumber) {
-    m_portNumber = portNumber;
-}
-
-void QSerialFacility::setPortPath(int portNumber, const QString &devicePath) {
-    setPortBinding(portNumber, {devicePath, {}});
-}
-
-void QSerialFacility::setPortBinding(int portNumber, const DeviceBinding &binding) {
-    if (portNumber >= 1 && portNumber <= static_cast<int>(m_bindings.size()))
-        m_bindings[portNumber - 1] = binding;
-}
-
-QString QSerialFacility::deviceName(int portNumber) const {
-    if (portNumber < 1 || portNumber > static_cast<int>(m_bindings.size()))
-        return {};
-    return PortDevice(portNumber, m_bindings[portNumber - 1]);
-}
-
 int QSerialFacility::open() {
     if (m_lost) {
         // Lost and not yet closed by the event loop: the device is gone, close it here.
@@ -99,7 +80,7 @@ int QSerialFacility::open() {
     }
     if (m_port->isOpen())
         return SerialError::InUse;
-    const QString name = deviceName(m_portNumber);
+    const QString name = deviceName(portNumber());
     if (name.isEmpty())
         return SerialError::NoSuchPort;
     // The device itself, not the name it goes by: QSerialPort locks the name it is given, and a

@@ -1,26 +1,18 @@
 #pragma once
 
-#include "serialfacility.h"
-
-#include <array>
+#include "boundserialfacility.h"
 
 class QSerialPort;
 
 // The serial facility over QSerialPort: 9600 baud, 8 data bits, no parity, 1 stop bit, no flow
 // control. A port that fails while open is closed at the first failure: QSerialPort itself
 // would repeat the error on every event loop pass and stay open.
-class QSerialFacility : public SerialFacility {
+class QSerialFacility : public BoundSerialFacility {
     Q_OBJECT
 
 public:
     explicit QSerialFacility(QObject *parent = nullptr);
     ~QSerialFacility() override;
-
-    void setPortNumber(int portNumber) override;
-    int portNumber() const override { return m_portNumber; }
-    void setPortPath(int portNumber, const QString &devicePath) override;
-    void setPortBinding(int portNumber, const DeviceBinding &binding) override;
-    QString deviceName(int portNumber) const override;
 
     int open() override;
     int close() override;
@@ -38,7 +30,5 @@ private:
     bool m_takeGathered = false;
     // Taking it: the port's own readyRead is not passed on from inside the reading.
     bool m_taking = false;
-    int m_portNumber = 1;
-    std::array<DeviceBinding, 4> m_bindings;
     bool m_lost = false;
 };
