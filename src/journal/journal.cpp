@@ -28,7 +28,9 @@ namespace {
 // receive box shows text as late after reading it, so one wake-up serves both.
 constexpr int BatchMs = TimingBudget::JournalBatchMs;
 constexpr int BatchClosingMs = TimingBudget::JournalBatchClosingMs;
-// The write-ahead log is folded into the file once it is this long.
+// The write-ahead log is folded into the file once it is longer than this, and cut back to
+// this length when it starts again from its beginning: a log of exactly this length holds no
+// more than one megabyte of commits since the last folding.
 constexpr qint64 FoldLogBytes = 1024 * 1024;
 // Another writer (the controller beside startclock) holds the file only for a short commit.
 constexpr int BusyTimeoutMs = 250;
@@ -331,7 +333,7 @@ Journal::~Journal() {
 // file's syncs. The next commit after a complete folding starts the log from its beginning.
 void Journal::foldLogIfLong(bool evenIfShort) {
     const qint64 logBytes = QFileInfo(m_path + QStringLiteral("-wal")).size();
-    if ((!evenIfShort && logBytes < FoldLogBytes) || m_foldPosted.exchange(true))
+    if ((!evenIfShort && logBytes <= FoldLogBytes) || m_foldPosted.exchange(true))
         return;
     const QString path = m_path;
     const FileIdentity identity = m_fileIdentity;
@@ -740,7 +742,7 @@ Journal::Opened Journal::tryOpen(const QString &path, QString &why, int busyTime
                 outcome = Opened::Failed;
             } else if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
                        !q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")) ||
-                       !q.exec(QStringLiteral("PRAGMA journal_size_limit=1048576")) ||
+                       !q.exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(FoldLogBytes)) ||
                        !q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
                 // BEGIN IMMEDIATE finds another writer now rather than at the first batch.
                 failedWith(q.lastError());

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@ class TestJournalDurability : public QObject {
 private slots:
     void initTestCase();
     void syncedBeforeSeen();
+    void trafficSyncedWithinASecond_data();
     void trafficSyncedWithinASecond();
 
 private:
@@ -76,11 +78,33 @@ void TestJournalDurability::syncedBeforeSeen() {
 
 // A line trickling text is committed in a batch every few tens of milliseconds; its batches are
 // not each synced, yet none stays unsynced for much more than a second, even when the line
-// falls quiet after it. A start among them is synced at once.
+// falls quiet after it. A start among them is synced at once. The same once the log has been
+// a megabyte long and was folded into the file: a log that starts again from its beginning is
+// not folded (and synced) again before it holds another megabyte.
+void TestJournalDurability::trafficSyncedWithinASecond_data() {
+    QTest::addColumn<bool>("foldedBefore");
+    QTest::newRow("new_log") << false;
+    QTest::newRow("log_folded_before") << true;
+}
+
 void TestJournalDurability::trafficSyncedWithinASecond() {
-    const QString path = m_dir.filePath(QStringLiteral("traffic.sqlite"));
+    QFETCH(bool, foldedBefore);
+    const QString path =
+        m_dir.filePath(QStringLiteral("traffic-%1.sqlite").arg(QTest::currentDataTag()));
     Journal journal;
     QVERIFY(journal.open(path));
+    if (foldedBefore) {
+        const QByteArray flood(64 * 1024, 'x');
+        for (int n = 0; n < 20; ++n) {
+            journal.addChunk(QDateTime::currentMSecsSinceEpoch(), flood);
+            journal.flush();
+        }
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 1024 * 1024);
+        // Folded beside the commits (the log starts again with the next one), and synced once
+        // the line is quiet.
+        QTRY_VERIFY(QFileInfo(path).size() > 1024 * 1024);
+        QTest::qWait(1200);
+    }
     journal.addChunk(QDateTime::currentMSecsSinceEpoch(), "first");
     QTest::qWait(100); // its commit, synced: nothing synced before it
     const int atStart = SyncWatch::g_walSyncs;
