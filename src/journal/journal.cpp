@@ -289,6 +289,7 @@ Journal::Journal(QObject *parent)
     m_connection = QStringLiteral("journal-%1").arg(++connections);
     m_batchTimer.setSingleShot(true);
     m_batchTimer.setInterval(BatchMs);
+    m_batchTimer.setTimerType(Qt::PreciseTimer); // see ReceiveBox: the reading closes a batch
     connect(&m_batchTimer, &QTimer::timeout, this, [this] { commitBatch(false); });
     m_thread->setObjectName(QStringLiteral("JournalWriter"));
     m_writer->moveToThread(m_thread.get());

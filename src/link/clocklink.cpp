@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -143,6 +144,8 @@ void ClockLink::facilityReadyRead() {
 // afterwards for as long as the rest policy allows: held from one rest to the next, the port
 // is not let go in between.
 void ClockLink::readAndRest() {
+    QElapsedTimer sinceReading;
+    sinceReading.start();
     const std::optional<RestPolicy::Reading> reading = readChunk();
     int restMs = 0;
     // The chunk's receivers may have written a frame, closed the port or stopped the monitor.
@@ -155,7 +158,9 @@ void ClockLink::readAndRest() {
         return;
     }
     setHeld(true);
-    m_rest->start(restMs);
+    // Counted from the reading, not from the end of what its receivers did: readings a rest
+    // apart are what the box and the journal count on.
+    m_rest->start(std::max(1, restMs - static_cast<int>(sinceReading.elapsed())));
 }
 
 void ClockLink::setHeld(bool held) {

@@ -14,7 +14,7 @@
 
 namespace {
 // Text shows within 50 ms of arriving (see TimingBudget): still at once to a person, and the
-// box is drawn a third as often as every 10 ms. The status label is not delayed.
+// box is drawn a fifth as often as every 10 ms. The status label is not delayed.
 constexpr int FlushMs = TimingBudget::BoxFlushMs;
 constexpr int FlushOnArrivalMs = TimingBudget::BoxClosingMs;
 // Received lines per paragraph of the box's document (see WithSoftLineBreaks). Each insertion
@@ -29,13 +29,18 @@ constexpr qsizetype TrickleBatchCharacters = 1024;
 // The box's document layout. Text added at the end of the document changes only the
 // paragraphs it lands in, but the plain text layout has every view draw itself again, whole,
 // whenever such a paragraph grows by a line (as received text does on every wrap): here only
-// the paragraphs added to are drawn again. Scrolling to keep the end in view moves what is
-// drawn already and draws only what comes into view.
+// the paragraphs added to are drawn again. While the box inserts received text at the end, it
+// draws no more than the text added itself (see ReceiveBox::drawAddedText), and the layout
+// draws nothing of its own for it. Scrolling to keep the end in view moves what is drawn
+// already and draws only what comes into view.
 class ReceiveDocumentLayout : public QPlainTextDocumentLayout {
     static constexpr int MostParagraphsDrawnAlone = 8;
 
 public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+    // Text added at the end from now on is drawn by the view: true while it adds received text.
+    void setAddedTextDrawnByView(bool byView) { m_addedByView = byView; }
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override {
@@ -53,6 +58,8 @@ protected:
         }
         if (documentSize() != sizeBefore)
             emit documentSizeChanged(documentSize());
+        if (m_addedByView)
+            return;
         const QTextBlock first = doc->findBlock(from);
         if (doc->blockCount() - first.blockNumber() > MostParagraphsDrawnAlone) {
             // A flood: it fills the view anyway.
@@ -62,7 +69,11 @@ protected:
         for (QTextBlock block = first; block.isValid(); block = block.next())
             emit updateBlock(block);
     }
+
+private:
+    bool m_addedByView = false;
 };
+
 } // namespace
 
 ReceiveBox::ReceiveBox(QWidget *parent)
@@ -70,11 +81,16 @@ ReceiveBox::ReceiveBox(QWidget *parent)
     , m_flush(new QTimer(this))
     , m_scrollBar(new ReceiveScrollBar(Qt::Vertical, this)) {
     auto *doc = new QTextDocument(this);
-    doc->setDocumentLayout(new ReceiveDocumentLayout(doc));
+    auto *layout = new ReceiveDocumentLayout(doc);
+    m_layout = layout;
+    doc->setDocumentLayout(layout);
     setDocument(doc);
     setVerticalScrollBar(m_scrollBar);
     m_flush->setSingleShot(true);
     m_flush->setInterval(FlushMs);
+    // Only a line that fell quiet waits for it: it must not beat the reading that closes a
+    // batch by a coarse timer's few milliseconds.
+    m_flush->setTimerType(Qt::PreciseTimer);
     connect(m_flush, &QTimer::timeout, this, &ReceiveBox::flushTimeout);
 }
 
@@ -116,11 +132,82 @@ void ReceiveBox::flushTimeout() {
     m_scrollBar->holdDrawing();
     const int linesPerParagraph =
         m_pending.size() < TrickleBatchCharacters ? TrickleLinesPerParagraph : LinesPerParagraph;
+    const QTextCursor caret = textCursor();
+    const bool atEnd = !caret.hasSelection() && caret.atEnd();
+    const EndOfText end = atEnd ? endOfText() : EndOfText{};
+    static_cast<ReceiveDocumentLayout *>(m_layout)->setAddedTextDrawnByView(end.valid);
     insertPlainText(WithSoftLineBreaks(m_pending, m_boxText, linesPerParagraph));
+    static_cast<ReceiveDocumentLayout *>(m_layout)->setAddedTextDrawnByView(false);
     m_pending.clear();
-    trim();
+    const bool trimmed = trim();
     ensureCursorVisible();
+    if (trimmed)
+        viewport()->update();
+    else if (end.valid)
+        drawAddedText(end);
     m_scrollBar->releaseDrawing();
+}
+
+// Where the text ends, in the last paragraph's layout: its last line and where on it.
+ReceiveBox::EndOfText ReceiveBox::endOfText() const {
+    EndOfText end;
+    end.block = document()->lastBlock();
+    const QTextLayout *layout = end.block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return end; // not laid out: the layout draws it, as any change
+    end.line = layout->lineCount() - 1;
+    const QTextLine line = layout->lineAt(end.line);
+    end.lineStart = line.textStart();
+    end.position = end.block.length() - 1;
+    end.x = line.cursorToX(end.position);
+    end.valid = true;
+    return end;
+}
+
+// Received text added at the end: what it covers is drawn, from where the text ended before,
+// rather than the whole of every paragraph it went into (a trickle adds a few characters to a
+// line the width of the box).
+void ReceiveBox::drawAddedText(const EndOfText &end) {
+    const QPointF offset = contentOffset();
+    const int bottom = viewport()->height();
+    QRegion region;
+    // What a line holds from `left` on; below the old end everything was empty.
+    const auto add = [&region](const QTextLine &line, const QPointF &origin, qreal left) {
+        const QRectF rect = line.naturalTextRect().translated(origin);
+        region += QRectF(QPointF(left, rect.top()), QPointF(rect.right() + 2, rect.bottom()))
+                      .toAlignedRect()
+                      .adjusted(0, -1, 0, 1);
+    };
+    for (QTextBlock block = end.block; block.isValid(); block = block.next()) {
+        const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+        if (bounds.top() > bottom)
+            break;
+        const QTextLayout *layout = block.layout();
+        if (!layout || (block == end.block && end.line >= layout->lineCount())) {
+            region += bounds.toAlignedRect();
+            continue;
+        }
+        const QPointF origin = bounds.topLeft() + layout->position();
+        int next = 0;
+        if (block == end.block) {
+            // A word that no longer fits moves on to the next line and takes its beginning
+            // with it: such a line is drawn whole, from edge to edge.
+            const QTextLine line = layout->lineAt(end.line);
+            const bool lineKept = line.textStart() == end.lineStart &&
+                                  line.textStart() + line.textLength() >= end.position;
+            if (lineKept)
+                add(line, origin, origin.x() + end.x - 1);
+            else
+                region +=
+                    QRectF(bounds.left(), origin.y() + line.y(), bounds.width(), line.height())
+                        .toAlignedRect()
+                        .adjusted(0, -1, 0, 1);
+            next = end.line + 1;
+        }
+        for (int n = next; n < layout->lineCount(); ++n)
+            add(layout->lineAt(n), origin, bounds.left());
+    }
+    viewport()->update(region);
 }
 
 void ReceiveScrollBar::holdDrawing() {
@@ -160,11 +247,11 @@ ReceiveScrollBar::Look ReceiveScrollBar::currentLook() const {
 
 // A clock (or a faulty line) that never stops talking must not fill the memory: past the
 // limit the oldest whole lines go, cut back to three quarters of it so that trimming is rare.
-void ReceiveBox::trim() {
+bool ReceiveBox::trim() {
     QTextDocument *doc = document();
     const qsizetype count = doc->characterCount();
     if (count <= m_limit)
-        return;
+        return false;
     const qsizetype cut = count - m_limit * 3 / 4;
     qsizetype end = doc->findBlock(static_cast<int>(cut)).position();
     if (count - end > m_limit)
@@ -172,4 +259,5 @@ void ReceiveBox::trim() {
     QTextCursor cursor(doc);
     cursor.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    return true;
 }

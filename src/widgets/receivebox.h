@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 
 class QTimer;
 
@@ -46,7 +47,7 @@ private:
     Look m_drawn;
 };
 
-// The receive box: text from the clock is gathered for up to 30 ms and inserted at the caret
+// The receive box: text from the clock is gathered for up to 31 ms and inserted at the caret
 // in one go (a flood arrives in chunks of a few KiB, and the box takes them far faster
 // together than one by one), replacing any selection, with the end kept in view while the
 // caret is there. Past its limit the oldest lines go.
@@ -68,14 +69,27 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    struct EndOfText {
+        bool valid = false;
+        QTextBlock block;
+        int line = 0;
+        int lineStart = 0;
+        int position = 0; // in the paragraph
+        qreal x = 0;
+    };
+
     void flushTimeout();
-    void trim();
+    // Whether old lines went.
+    bool trim();
+    EndOfText endOfText() const;
+    void drawAddedText(const EndOfText &end);
 
     // Far above the 10 MB a day of racing could ever bring.
     qsizetype m_limit = 32 * 1024 * 1024;
     QString m_pending;
     BoxTextState m_boxText;
     QTimer *m_flush;
+    QAbstractTextDocumentLayout *m_layout = nullptr;
     QElapsedTimer m_waiting; // since the oldest text not yet shown came
     ReceiveScrollBar *m_scrollBar;
 };

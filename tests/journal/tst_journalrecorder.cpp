@@ -1,6 +1,7 @@
 #include "journal.h"
 #include "journalreader.h"
 #include "journalrecorder.h"
+#include "timingbudget.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -152,7 +153,7 @@ void TestJournalRecorder::startCommittedAtOnce() {
     QTRY_COMPARE(reader.allChunks(), QByteArray("START  3   10:00:00.1\rDIFF   - 0.4\rNOISE"));
     // A batch that has waited a while is closed by the next traffic, with no wake-up of its own.
     recorder.chunkReceived("A");
-    QTest::qSleep(20);
+    QTest::qSleep(TimingBudget::JournalBatchClosingMs + 2);
     recorder.chunkReceived("B");
     QVERIFY(WithoutEvents([&] { return reader.allChunks().endsWith("NOISEAB"); }));
 }

@@ -510,7 +510,7 @@ void TestClockLink::restsWhileTextTrickles_data() {
         QTest::newRow(name) << trickling << commandFirst << lineSoFar << chunk << restMs;
     };
     row("line_start", true, false, "PACED", "\n", 15);
-    row("other_line", true, false, "PACE", "D", 16);
+    row("other_line", true, false, "PACE", "D", 15);
     row("start_line_begun", true, false, "START  2", "7", 8);
     row("start_line_near_end", true, false, "START  27   11:0", "1", 0);
     row("answer", true, true, "", "\x06", 0);
@@ -552,7 +552,9 @@ void TestClockLink::restsWhileTextTrickles() {
     port->arrive(chunk);
     QCOMPARE(chunkSpy.size(), 1);
     QCOMPARE(port->held, restMs > 0);
-    QCOMPARE(rest->isActive() ? rest->interval() : 0, restMs);
+    // Counted from the reading: what its receivers took is not added to it.
+    const int interval = rest->isActive() ? rest->interval() : 0;
+    QVERIFY2(interval <= restMs && interval >= restMs - 3, qPrintable(QString::number(interval)));
     // Bytes arriving in a rest are read when it ends, not before; otherwise at once.
     port->arrive("RT");
     QCOMPARE(chunkSpy.size(), restMs > 0 ? 1 : 2);

@@ -42,16 +42,17 @@ void TestRestPolicy::decisions_data() {
     QTest::newRow("not_yet_trickling") << QList<Step>(RestPolicy::TrickleProofChunks - 2, single)
                                        << false << single << false << 17 << 0;
     QTest::newRow("trickling_at_a_line_start")
-        << Trickle() << false << single << false << 17 << 16;
+        << Trickle() << false << single << false << 17 << 15;
     QTest::newRow("two_bytes_still_trickle")
-        << Trickle() << false << Step{2, 2, false, false} << false << 17 << 16;
+        << Trickle() << false << Step{2, 2, false, false} << false << 17 << 15;
     // Inside a START line fewer bytes can complete it; the rest ends in time for the last.
     QTest::newRow("start_line_begun") << Trickle() << false << single << false << 9 << 8;
     QTest::newRow("start_line_near_end") << Trickle() << false << single << false << 4 << 0;
     QTest::newRow("start_line_complete_but_its_end")
         << Trickle() << false << single << false << 1 << 0;
-    // Never longer than the longest a start line can take from its beginning.
-    QTest::newRow("longest_rest") << Trickle() << false << single << false << 40 << 16;
+    // Never longer than the longest a start line can take from its beginning, nor than a third
+    // of the time in which text is shown and stored.
+    QTest::newRow("longest_rest") << Trickle() << false << single << false << 40 << 15;
     QTest::newRow("answer_read") << Trickle() << false << Step{1, 1, false, true} << false << 17
                                  << 0;
     QTest::newRow("answer_awaited") << Trickle() << false << single << true << 17 << 0;
@@ -59,11 +60,11 @@ void TestRestPolicy::decisions_data() {
         << Trickle() << false << Step{12, 1, false, false} << false << 17 << 0;
     QTest::newRow("flood_chunk") << Trickle() << false << Step{4096, 0, false, false} << false
                                  << 17 << 0;
-    // What a rest of 16 ms gathered: as much as the line could bring is still a trickle.
+    // What a rest of 15 ms gathered: as much as the line could bring is still a trickle.
     QList<Step> rested = Trickle();
-    rested << single; // granted a rest of 16 ms
+    rested << single; // granted a rest of 15 ms
     QTest::newRow("gathered_in_a_rest")
-        << rested << false << Step{16, 17, true, false} << false << 17 << 16;
+        << rested << false << Step{15, 16, true, false} << false << 17 << 15;
     QTest::newRow("gathered_more_than_the_line_rate")
         << rested << false << Step{40, 17, true, false} << false << 17 << 0;
     // A port event begins a new line, which has to show again that it trickles.
@@ -71,7 +72,7 @@ void TestRestPolicy::decisions_data() {
     // A bunch ends the trickle; eight single bytes earn rests again.
     QTest::newRow("trickling_again_after_a_bunch")
         << (QList<Step>{{30, 0, false, false}} + Trickle()) << false << single << false << 17
-        << 16;
+        << 15;
 }
 
 void TestRestPolicy::decisions() {

@@ -1,4 +1,5 @@
 #include "receivebox.h"
+#include "timingbudget.h"
 #include "widgetfonts.h"
 
 #include <QPaintEvent>
@@ -18,6 +19,7 @@ private slots:
     void readsBackWhateverTheBatches_data();
     void readsBackWhateverTheBatches();
     void scrollBarDrawnOnlyWhenItLooksDifferent();
+    void trickleDrawnAsAWholeDrawing_data();
     void trickleDrawnAsAWholeDrawing();
     void waitingTextShownWithLaterText();
 };
@@ -133,8 +135,21 @@ void TestReceiveBox::scrollBarDrawnOnlyWhenItLooksDifferent() {
 }
 
 // What is on the screen after each insertion of a trickle, drawn piece by piece, is what the
-// box shows when drawn whole; and well under half the box is drawn for it.
+// box shows when drawn whole; and on average no more than a fifth of the box is drawn for it
+// (drawing each paragraph added to, whole, was a third). Pieces of a few characters split words
+// where the line wraps, and the word's beginning moves on to the next line.
+void TestReceiveBox::trickleDrawnAsAWholeDrawing_data() {
+    QTest::addColumn<int>("pieceLength");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("lead"); // before the lines, to move the words against the wraps
+    QTest::newRow("pieces_of_16") << 16 << 10 << QString();
+    QTest::newRow("pieces_of_3") << 3 << 2 << QStringLiteral("..");
+}
+
 void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
+    QFETCH(int, pieceLength);
+    QFETCH(int, lines);
+    QFETCH(QString, lead);
     ShownBox shown;
     QVERIFY(QTest::qWaitForWindowExposed(&shown.box));
     QWidget *viewport = shown.box.viewport();
@@ -143,11 +158,11 @@ void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
     QTest::qWait(50);
     PaintCount paints(viewport);
     // Lines that wrap twice, in pieces as 9600 baud brings them between two drawings.
-    QString text;
-    for (int n = 30; n < 40; ++n)
+    QString text = lead;
+    for (int n = 30; n < 30 + lines; ++n)
         text += Line(n).repeated(2).replace(QLatin1Char('\n'), QLatin1Char(' ')) + '\n';
-    for (qsizetype at = 0; at < text.size(); at += 16) {
-        QVERIFY(shown.add(text.mid(at, 16)));
+    for (qsizetype at = 0; at < text.size(); at += pieceLength) {
+        QVERIFY(shown.add(text.mid(at, pieceLength)));
         QCoreApplication::processEvents(); // the drawing after the insertion
         const QRect onScreen(viewport->mapTo(&shown.box, QPoint(0, 0)), viewport->size());
         const QImage screen = shown.box.screen()
@@ -163,7 +178,7 @@ void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
     const qint64 viewportPixels = qint64(viewport->width()) * viewport->height();
     QVERIFY(paints.count > 0);
     QVERIFY2(
-        paints.pixels < paints.count * viewportPixels * 2 / 5,
+        paints.pixels < paints.count * viewportPixels / 5,
         qPrintable(QStringLiteral("%1 paints, %2 pixels").arg(paints.count).arg(paints.pixels)));
 }
 
@@ -171,7 +186,7 @@ void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
 void TestReceiveBox::waitingTextShownWithLaterText() {
     ReceiveBox box;
     box.appendReceived(QStringLiteral("A"));
-    QTest::qSleep(20);
+    QTest::qSleep(TimingBudget::BoxClosingMs + 2);
     box.appendReceived(QStringLiteral("B"));
     QCOMPARE(box.toPlainText(), QStringLiteral("AB"));
 }
