@@ -46,7 +46,7 @@ frmMain::frmMain(ClockSession &session, QWidget *parent)
     setWindowIcon(QIcon(SvgPixmap(QStringLiteral(":/startclock.svg"), QSize(64, 64))));
     m_ui->Picture1->setPixmap(
         SvgPixmap(QStringLiteral(":/clock-front.svg"), m_ui->Picture1->size()));
-    m_ui->txtRecBuf->setFont(FixedPitchFont(9));
+    m_ui->txtRecBuf->setFont(FixedPitchFont(9, false, ReceiveBox::FontStrategy));
     m_ui->mnuRacing->menuAction()->setVisible(false);
     m_ui->mnuDeltaStart->menuAction()->setVisible(false);
     // Eight menus share 520 pixels: tight item padding keeps the last ones out of the

@@ -1,4 +1,5 @@
 #include "clocksession.h"
+#include "deferrediconstyle.h"
 #include "frmmain.h"
 #include "journal.h"
 #include "journalrecorder.h"
@@ -28,6 +29,7 @@ int main(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle);
     QApplication::setApplicationName(QStringLiteral("startclock-controller"));
     QApplication::setApplicationVersion(QStringLiteral(STARTCLOCK_VERSION_TEXT));
     QApplication::setFont(ProgramFont());

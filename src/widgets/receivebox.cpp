@@ -98,11 +98,9 @@ ReceiveBox::ReceiveBox(QWidget *parent)
 // a fixed-pitch font has none: the box lays out every insertion's paragraph again, and skipping
 // the shaping makes that a good deal cheaper.
 void ReceiveBox::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange &&
-        !(font().styleStrategy() & QFont::PreferNoShaping)) {
+    if (event->type() == QEvent::FontChange && !(font().styleStrategy() & FontStrategy)) {
         QFont unshaped = font();
-        unshaped.setStyleStrategy(
-            QFont::StyleStrategy(unshaped.styleStrategy() | QFont::PreferNoShaping));
+        unshaped.setStyleStrategy(QFont::StyleStrategy(unshaped.styleStrategy() | FontStrategy));
         setFont(unshaped);
     }
     QPlainTextEdit::changeEvent(event);

@@ -57,6 +57,10 @@ class ReceiveBox : public QPlainTextEdit {
 public:
     explicit ReceiveBox(QWidget *parent = nullptr);
 
+    // Added to whatever font the box is given (see changeEvent); a font that has it already is
+    // taken as it is.
+    static constexpr QFont::StyleStrategy FontStrategy = QFont::PreferNoShaping;
+
     // Text for the box. Even an empty text replaces the selection when it is shown.
     void appendReceived(const QString &text);
     // Empties the box, text still waiting to be shown included.
