@@ -34,9 +34,10 @@ constexpr qsizetype TrickleBatchCharacters = 1024;
 // draws nothing of its own for it. Scrolling to keep the end in view moves what is drawn
 // already and draws only what comes into view.
 class ReceiveDocumentLayout : public QPlainTextDocumentLayout {
+public:
+    // More new paragraphs than this are a flood: the view is drawn whole.
     static constexpr int MostParagraphsDrawnAlone = 8;
 
-public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
 
     // Text added at the end from now on is drawn by the view: true while it adds received text.
@@ -166,6 +167,12 @@ ReceiveBox::EndOfText ReceiveBox::endOfText() const {
 // rather than the whole of every paragraph it went into (a trickle adds a few characters to a
 // line the width of the box).
 void ReceiveBox::drawAddedText(const EndOfText &end) {
+    if (document()->blockCount() - end.block.blockNumber() >
+        ReceiveDocumentLayout::MostParagraphsDrawnAlone) {
+        // A flood: it fills the view anyway.
+        viewport()->update();
+        return;
+    }
     const QPointF offset = contentOffset();
     const int bottom = viewport()->height();
     QRegion region;
