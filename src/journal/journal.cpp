@@ -28,6 +28,9 @@ namespace {
 // receive box shows text as late after reading it, so one wake-up serves both.
 constexpr int BatchMs = TimingBudget::JournalBatchMs;
 constexpr int BatchClosingMs = TimingBudget::JournalBatchClosingMs;
+// A flood fills a batch long before its time is up: handed on at this size, it is not held
+// in memory twice over (the box's text and the batch) for long.
+constexpr qsizetype BatchMostBytes = 128 * 1024;
 // The write-ahead log is folded into the file once it is longer than this, and cut back to
 // this length when it starts again from its beginning: a log of exactly this length holds no
 // more than one megabyte of commits since the last folding.
@@ -455,6 +458,7 @@ void Journal::takeOpening(const Opening &opening) {
     m_readable = opening.readable;
     if (!m_recording) {
         m_pending.clear();
+        m_pendingBytes = 0;
         m_framePending = -1;
         m_batchTimer.stop();
     }
@@ -822,8 +826,10 @@ bool Journal::upgradeSchema(QSqlDatabase &db, QString &why) {
 void Journal::queue(Pending &&pending, bool now) {
     if (!isOpen())
         return;
+    m_pendingBytes += pending.bytes.size();
     m_pending.push_back(std::move(pending));
-    if (now || (m_batchTimer.isActive() && m_batchAge.elapsed() >= BatchClosingMs)) {
+    if (now || m_pendingBytes >= BatchMostBytes ||
+        (m_batchTimer.isActive() && m_batchAge.elapsed() >= BatchClosingMs)) {
         commitBatch(false);
     } else if (!m_batchTimer.isActive()) {
         m_batchTimer.start();
@@ -927,6 +933,7 @@ void Journal::afterCommitted(QObject *context, const std::function<void()> &done
 void Journal::commitBatch(bool wait) {
     m_batchTimer.stop();
     m_framePending = -1;
+    m_pendingBytes = 0;
     bool post = false;
     if (!m_pending.empty()) {
         const QMutexLocker locked(&m_queueLock);
@@ -1198,6 +1205,7 @@ void Journal::stopRecording(const QString &problem) {
             m_recording = false;
             m_readable = false;
             m_pending.clear();
+            m_pendingBytes = 0;
             m_framePending = -1;
             m_batchTimer.stop();
             m_problem = problem;

@@ -151,6 +151,7 @@ private:
 
     // The owner's thread: what waits for the next batch, and what is known of the journal.
     std::vector<Pending> m_pending;
+    qsizetype m_pendingBytes = 0; // received bytes in m_pending
     QTimer m_batchTimer;
     QElapsedTimer m_batchAge;
     bool m_recording = false;

@@ -156,6 +156,10 @@ void TestJournalRecorder::startCommittedAtOnce() {
     QTest::qSleep(TimingBudget::JournalBatchClosingMs + 2);
     recorder.chunkReceived("B");
     QVERIFY(WithoutEvents([&] { return reader.allChunks().endsWith("NOISEAB"); }));
+    // So is a batch that a flood has filled, however young.
+    const QByteArray flood(128 * 1024, 'F');
+    recorder.chunkReceived(flood);
+    QVERIFY(WithoutEvents([&] { return reader.allChunks().endsWith("NOISEAB" + flood); }));
 }
 
 // A port opened again after it was lost is a reconnection; any other opening is an opening.
