@@ -2,6 +2,8 @@
 
 #include "commandframe.h"
 
+#include <algorithm>
+
 // What the clock sends is shown and stored within 50 ms of reaching the port. Every wait on the
 // way is set here, next to the arithmetic that ties it to that promise.
 namespace TimingBudget {
@@ -18,9 +20,7 @@ inline constexpr int StartGatherMs =
 inline constexpr int ReadingsPerBatch = 3;
 inline constexpr int BatchSpareMs = 5;
 inline constexpr int LineRestMaxMs =
-    StartGatherMs < (ShownAndStoredMs - BatchSpareMs) / ReadingsPerBatch
-        ? StartGatherMs
-        : (ShownAndStoredMs - BatchSpareMs) / ReadingsPerBatch;
+    std::min(StartGatherMs, (ShownAndStoredMs - BatchSpareMs) / ReadingsPerBatch);
 // Shorter rests save too little to be worth a timer.
 inline constexpr int ShortestRestMs = 4;
 

@@ -23,8 +23,10 @@ constexpr int FlushOnArrivalMs = TimingBudget::BoxClosingMs;
 // paragraph per line.
 constexpr int LinesPerParagraph = 64;
 constexpr int TrickleLinesPerParagraph = 1;
-// Less than this in one batch is a trickle (9600 baud brings about 30 characters per batch).
+// Less than this in one batch is a trickle (9600 baud brings about 45 characters per batch).
 constexpr qsizetype TrickleBatchCharacters = 1024;
+
+} // namespace
 
 // The box's document layout. Text added at the end of the document changes only the
 // paragraphs it lands in, but the plain text layout has every view draw itself again, whole,
@@ -75,16 +77,13 @@ private:
     bool m_addedByView = false;
 };
 
-} // namespace
-
 ReceiveBox::ReceiveBox(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_flush(new QTimer(this))
     , m_scrollBar(new ReceiveScrollBar(Qt::Vertical, this)) {
     auto *doc = new QTextDocument(this);
-    auto *layout = new ReceiveDocumentLayout(doc);
-    m_layout = layout;
-    doc->setDocumentLayout(layout);
+    m_layout = new ReceiveDocumentLayout(doc);
+    doc->setDocumentLayout(m_layout);
     setDocument(doc);
     setVerticalScrollBar(m_scrollBar);
     m_flush->setSingleShot(true);
@@ -134,9 +133,9 @@ void ReceiveBox::flushTimeout() {
     const QTextCursor caret = textCursor();
     const bool atEnd = !caret.hasSelection() && caret.atEnd();
     const EndOfText end = atEnd ? endOfText() : EndOfText{};
-    static_cast<ReceiveDocumentLayout *>(m_layout)->setAddedTextDrawnByView(end.valid);
+    m_layout->setAddedTextDrawnByView(end.valid);
     insertPlainText(WithSoftLineBreaks(m_pending, m_boxText, linesPerParagraph));
-    static_cast<ReceiveDocumentLayout *>(m_layout)->setAddedTextDrawnByView(false);
+    m_layout->setAddedTextDrawnByView(false);
     m_pending.clear();
     const bool trimmed = trim();
     ensureCursorVisible();

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 
 class QTimer;
+class ReceiveDocumentLayout;
 
 // The receive box's scroll bar. While received text goes in, the bar is not drawn for every
 // step of the range and the value, only once afterwards and only when it looks different:
@@ -93,7 +94,7 @@ private:
     QString m_pending;
     BoxTextState m_boxText;
     QTimer *m_flush;
-    QAbstractTextDocumentLayout *m_layout = nullptr;
+    ReceiveDocumentLayout *m_layout = nullptr;
     QElapsedTimer m_waiting; // since the oldest text not yet shown came
     ReceiveScrollBar *m_scrollBar;
 };
