@@ -1,20 +1,24 @@
 #include "svgimage.h"
 
 #include <QFileInfo>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 QImage SvgImage(const QString &file, QSize size, qreal ratio) {
-    QSvgRenderer renderer(file);
-    if (!renderer.isValid())
+    // Through Qt's SVG image plug-in, which is loaded the first time a picture is drawn here:
+    // the program does not carry the SVG library into every start for pictures that the main
+    // window has drawn ahead.
+    QImageReader reader(file, "svg");
+    if (!reader.canRead())
         return {};
     if (size.isEmpty())
-        size = renderer.defaultSize();
-    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        size = reader.size();
+    reader.setScaledSize(size * ratio);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return image;
 }
 

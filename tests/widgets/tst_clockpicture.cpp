@@ -1,4 +1,5 @@
 #include "clockpicture.h"
+#include "svgimage.h"
 
 #include <QImage>
 #include <QPainter>
@@ -55,6 +56,18 @@ void TestClockPicture::picturesLoad() {
     const QPixmap pixmap(resource);
     QVERIFY(!pixmap.isNull());
     QCOMPARE(pixmap.size(), size);
+    // What the windows and the build draw with, at its own size and on a screen of ratio 2, is
+    // the SVG renderer's drawing pixel for pixel.
+    QCOMPARE(SvgImage(resource, QSize(), 1), render(resource));
+    const QImage doubled = SvgImage(resource, size, 2);
+    QCOMPARE(doubled.devicePixelRatio(), 2.0);
+    QImage expected(size * 2, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(2);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    QCOMPARE(doubled, expected);
 }
 
 void TestClockPicture::marksMatchDrawing() {
