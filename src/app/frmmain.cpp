@@ -2,6 +2,7 @@
 #include "ui_frmmain.h"
 
 #include "clocksession.h"
+#include "compactmenubarstyle.h"
 #include "countdownpointer.h"
 #include "frmabout.h"
 #include "frmacoustic.h"
@@ -49,10 +50,8 @@ frmMain::frmMain(ClockSession &session, QWidget *parent)
     m_ui->txtRecBuf->setFont(FixedPitchFont(9, false, ReceiveBox::FontStrategy));
     m_ui->mnuRacing->menuAction()->setVisible(false);
     m_ui->mnuDeltaStart->menuAction()->setVisible(false);
-    // Eight menus share 520 pixels: tight item padding keeps the last ones out of the
-    // overflow button.
-    m_ui->menuBar->setStyleSheet(
-        QStringLiteral("QMenuBar { spacing: 0px; } QMenuBar::item { padding: 2px 4px; }"));
+    // Eight menus share 520 pixels: tight items keep the last ones out of the overflow button.
+    CompactMenuBarStyle::applyTo(m_ui->menuBar);
     // The client area is fixed; the menu bar comes on top of it, as the window grows by it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connectSession();
