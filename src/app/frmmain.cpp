@@ -20,7 +20,6 @@
 #include "receivebox.h"
 #include "serialerror.h"
 #include "svgpicture.h"
-#include "widgetfonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,7 +46,7 @@ frmMain::frmMain(ClockSession &session, QWidget *parent)
     setWindowIcon(QIcon(SvgPixmap(QStringLiteral(":/startclock.svg"), QSize(64, 64))));
     m_ui->Picture1->setPixmap(
         SvgPixmap(QStringLiteral(":/clock-front.svg"), m_ui->Picture1->size()));
-    m_ui->txtRecBuf->setFont(FixedPitchFont(9, false, ReceiveBox::FontStrategy));
+    m_ui->txtRecBuf->setFixedPitchPointSize(9);
     m_ui->mnuRacing->menuAction()->setVisible(false);
     m_ui->mnuDeltaStart->menuAction()->setVisible(false);
     // Eight menus share 520 pixels: tight items keep the last ones out of the overflow button.

@@ -2,6 +2,7 @@
 
 #include "boxtext.h"
 #include "timingbudget.h"
+#include "widgetfonts.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -11,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 // Text shows within 50 ms of arriving (see TimingBudget): still at once to a person, and the
@@ -106,7 +109,26 @@ void ReceiveBox::changeEvent(QEvent *event) {
     QPlainTextEdit::changeEvent(event);
 }
 
+void ReceiveBox::setFixedPitchPointSize(qreal pointSize) {
+    m_fixedPitchPointSize = pointSize;
+}
+
+void ReceiveBox::takeFixedPitchFont() {
+    if (m_fixedPitchPointSize <= 0)
+        return;
+    const qreal size = std::exchange(m_fixedPitchPointSize, 0);
+    setFont(FixedPitchFont(size, false, FontStrategy));
+}
+
+void ReceiveBox::paintEvent(QPaintEvent *event) {
+    QPlainTextEdit::paintEvent(event);
+    // After this frame: the box is drawn again in its font at once.
+    if (m_fixedPitchPointSize > 0)
+        QTimer::singleShot(0, this, &ReceiveBox::takeFixedPitchFont);
+}
+
 void ReceiveBox::appendReceived(const QString &text) {
+    takeFixedPitchFont();
     // A pending flush is what counts, not text: an empty chunk still replaces the selection.
     m_pending += text;
     if (!m_flush->isActive()) {

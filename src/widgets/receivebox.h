@@ -62,6 +62,11 @@ public:
     // taken as it is.
     static constexpr QFont::StyleStrategy FontStrategy = QFont::PreferNoShaping;
 
+    // The box's text in the fixed-pitch font of this size, given to the box when it is first
+    // drawn or first gets text, whichever comes first: the empty box of a window's first frame
+    // shows nothing of the font, and finding and loading it is a noticeable part of a start.
+    void setFixedPitchPointSize(qreal pointSize);
+
     // Text for the box. Even an empty text replaces the selection when it is shown.
     void appendReceived(const QString &text);
     // Empties the box, text still waiting to be shown included.
@@ -72,6 +77,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct EndOfText {
@@ -83,6 +89,7 @@ private:
         qreal x = 0;
     };
 
+    void takeFixedPitchFont();
     void flushTimeout();
     // Whether old lines went.
     bool trim();
@@ -97,4 +104,5 @@ private:
     ReceiveDocumentLayout *m_layout = nullptr;
     QElapsedTimer m_waiting; // since the oldest text not yet shown came
     ReceiveScrollBar *m_scrollBar;
+    qreal m_fixedPitchPointSize = 0; // while not yet given to the box
 };

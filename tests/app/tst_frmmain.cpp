@@ -176,7 +176,11 @@ void TestFrmMain::statusAndReceiveBoxStartEmpty() {
     QVERIFY(status->autoFillBackground());
     QVERIFY(box->toPlainText().isEmpty());
     QVERIFY(box->isReadOnly());
-    QVERIFY(box->font().fixedPitch() || QFontInfo(box->font()).fixedPitch());
+    // The fixed-pitch font comes with the first text, or once the empty box has been drawn.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(box->font().fixedPitch() || QFontInfo(box->font()).fixedPitch());
+    QVERIFY(box->toPlainText().isEmpty());
     QCOMPARE(w.findChild<QLabel *>("lblRecBuf0")->text(), "Receive Buffer :");
     QCOMPARE(w.findChild<QLabel *>("lblcs")->text(), "Command Status : ");
 }

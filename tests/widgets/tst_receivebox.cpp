@@ -22,6 +22,8 @@ private slots:
     void trickleDrawnAsAWholeDrawing_data();
     void trickleDrawnAsAWholeDrawing();
     void waitingTextShownWithLaterText();
+    void fixedPitchFontWithFirstTextOrFrame_data();
+    void fixedPitchFontWithFirstTextOrFrame();
 };
 
 namespace {
@@ -189,6 +191,33 @@ void TestReceiveBox::waitingTextShownWithLaterText() {
     QTest::qSleep(TimingBudget::BoxClosingMs + 2);
     box.appendReceived(QStringLiteral("B"));
     QCOMPARE(box.toPlainText(), QStringLiteral("AB"));
+}
+
+void TestReceiveBox::fixedPitchFontWithFirstTextOrFrame_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("text_first") << false;
+    QTest::newRow("frame_first") << true;
+}
+
+// The box's font is not looked for while the box is made, and it is there before any text is
+// laid out: with the first text, or after the empty box's first frame.
+void TestReceiveBox::fixedPitchFontWithFirstTextOrFrame() {
+    QFETCH(bool, shown);
+    ReceiveBox box;
+    box.resize(313, 113);
+    box.setFixedPitchPointSize(9);
+    QCOMPARE(box.font(), QApplication::font());
+    const QFont fixedPitch = FixedPitchFont(9, false, ReceiveBox::FontStrategy);
+    if (shown) {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTRY_COMPARE(box.font(), fixedPitch);
+        QVERIFY(box.toPlainText().isEmpty());
+    } else {
+        box.appendReceived(QStringLiteral("START  1   11:01:01.32\r\n"));
+        QCOMPARE(box.font(), fixedPitch);
+    }
+    QVERIFY(QFontInfo(box.font()).fixedPitch());
 }
 
 QTEST_MAIN(TestReceiveBox)
