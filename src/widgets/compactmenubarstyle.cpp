@@ -6,9 +6,14 @@
 
 namespace {
 
+// A new style of the kind the application's style draws as; null (the proxy then takes the
+// desktop's default, as the application's own proxy does) when the factory has none by its name.
 QStyle *ApplicationStyleKind() {
-    // The application's style may itself be a proxy; its name is that of the style it shows.
-    return QStyleFactory::create(QApplication::style()->name());
+    const QStyle *shown = QApplication::style();
+    // A proxy has no name of its own; the style behind it has.
+    if (const auto *proxy = qobject_cast<const QProxyStyle *>(shown))
+        shown = proxy->baseStyle();
+    return QStyleFactory::create(shown->name());
 }
 
 } // namespace

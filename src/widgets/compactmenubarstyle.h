@@ -9,7 +9,8 @@ class CompactMenuBarStyle : public DeferredIconStyle {
     Q_OBJECT
 
 public:
-    // Takes `base` as a QProxyStyle does; with none, the application style's kind.
+    // Takes `base` as a QProxyStyle does; with none, a new style of the kind the application
+    // style draws as.
     explicit CompactMenuBarStyle(QStyle *base = nullptr);
 
     // Gives `menuBar` a style of this kind, owned by the menu bar.

@@ -58,13 +58,21 @@ Drawn MenuBar(bool styleSheet, int active) {
 
 void TestCompactMenuBarStyle::drawnAsTheStyleSheetStatesIt_data() {
     QTest::addColumn<int>("active");
-    QTest::newRow("plain") << -1;
-    QTest::newRow("first_highlighted") << 0;
-    QTest::newRow("second_highlighted") << 1;
+    QTest::addColumn<bool>("programStyle");
+    QTest::newRow("plain") << -1 << false;
+    QTest::newRow("first_highlighted") << 0 << false;
+    QTest::newRow("second_highlighted") << 1 << false;
+    // Under the program's own application style, a proxy with no name of its own (the last
+    // rows: the application's style stays set).
+    QTest::newRow("program_style_plain") << -1 << true;
+    QTest::newRow("program_style_highlighted") << 1 << true;
 }
 
 void TestCompactMenuBarStyle::drawnAsTheStyleSheetStatesIt() {
     QFETCH(int, active);
+    QFETCH(bool, programStyle);
+    if (programStyle && !qobject_cast<DeferredIconStyle *>(QApplication::style()))
+        QApplication::setStyle(new DeferredIconStyle);
     const Drawn sheet = MenuBar(true, active);
     const Drawn style = MenuBar(false, active);
     QVERIFY(!sheet.image.isNull());
