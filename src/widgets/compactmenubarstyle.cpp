@@ -18,8 +18,8 @@ QStyle *ApplicationStyleKind() {
 
 } // namespace
 
-CompactMenuBarStyle::CompactMenuBarStyle(QStyle *base)
-    : DeferredIconStyle(base ? base : ApplicationStyleKind()) {}
+CompactMenuBarStyle::CompactMenuBarStyle()
+    : DeferredIconStyle(ApplicationStyleKind()) {}
 
 void CompactMenuBarStyle::applyTo(QWidget *menuBar) {
     auto *style = new CompactMenuBarStyle;

@@ -9,9 +9,8 @@ class CompactMenuBarStyle : public DeferredIconStyle {
     Q_OBJECT
 
 public:
-    // Takes `base` as a QProxyStyle does; with none, a new style of the kind the application
-    // style draws as.
-    explicit CompactMenuBarStyle(QStyle *base = nullptr);
+    // On a new style of the kind the application's style draws as.
+    CompactMenuBarStyle();
 
     // Gives `menuBar` a style of this kind, owned by the menu bar.
     static void applyTo(QWidget *menuBar);

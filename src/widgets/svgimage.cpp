@@ -16,8 +16,7 @@ QImage SvgImage(const QString &file, QSize size, qreal ratio) {
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied); // nothing to do when it is already
     image.setDevicePixelRatio(ratio);
     return image;
 }

@@ -21,12 +21,14 @@ private slots:
     void stripCellsMatchDisplayDigits();
 
 private:
-    static QImage render(const QString &resource) {
+    // The picture at its own size, for a screen of the given pixel ratio.
+    static QImage render(const QString &resource, qreal ratio = 1) {
         QSvgRenderer renderer(resource);
-        QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(renderer.defaultSize() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        renderer.render(&painter);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(renderer.defaultSize())));
         return image;
     }
 };
@@ -61,13 +63,7 @@ void TestClockPicture::picturesLoad() {
     QCOMPARE(SvgImage(resource, QSize(), 1), render(resource));
     const QImage doubled = SvgImage(resource, size, 2);
     QCOMPARE(doubled.devicePixelRatio(), 2.0);
-    QImage expected(size * 2, QImage::Format_ARGB32_Premultiplied);
-    expected.setDevicePixelRatio(2);
-    expected.fill(Qt::transparent);
-    QPainter painter(&expected);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    QCOMPARE(doubled, expected);
+    QCOMPARE(doubled, render(resource, 2));
 }
 
 void TestClockPicture::marksMatchDrawing() {
