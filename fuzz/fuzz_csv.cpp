@@ -1,5 +1,6 @@
-// Input: records, each a start number, a time received and three field texts (UTF-8, any
-// bytes), taken in turn.
+// Input: records, each a start number, a time received, three field texts and a device (UTF-8,
+// any bytes), whether the clock was simulated (unknown, no, yes) and the clock's offset (unknown
+// or a signed number), taken in turn.
 // Property: the CSV read back by a plain RFC 4180 reader gives the header and every field as
 // written.
 
@@ -83,19 +84,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         start.clockTime = Text(input);
         start.idealTime = Text(input);
         start.difference = Text(input);
+        start.source.device = Text(input);
+        if (const int simulated = input.pick(3); simulated > 0)
+            start.source.simulated = simulated == 2;
+        if (input.pick(2) > 0)
+            start.clockOffsetMs = (qint64(input.byte()) - 128) * 1000003LL;
         starts << start;
     }
     bool wellFormed = false;
     const QList<QStringList> records = ReadCsv(StartRecordsCsv(starts), wellFormed);
     FUZZ_CHECK(wellFormed);
     FUZZ_CHECK(records.size() == starts.size() + 1);
-    FUZZ_CHECK(records.at(0) == QStringList({"received_utc", "start_number", "clock_time",
-                                             "ideal_time", "difference"}));
+    FUZZ_CHECK(records.at(0) ==
+               QStringList({"received_utc", "start_number", "clock_time", "ideal_time",
+                            "difference", "device", "simulated", "clock_offset_ms"}));
     for (qsizetype n = 0; n < starts.size(); ++n) {
         const JournalStart &s = starts.at(n);
         const QStringList expected{s.receivedUtc.toString(Qt::ISODateWithMs),
-                                   QString::number(s.startNumber), s.clockTime, s.idealTime,
-                                   s.difference};
+                                   QString::number(s.startNumber),
+                                   s.clockTime,
+                                   s.idealTime,
+                                   s.difference,
+                                   s.source.device,
+                                   !s.source.simulated   ? QString()
+                                   : *s.source.simulated ? QStringLiteral("true")
+                                                         : QStringLiteral("false"),
+                                   s.clockOffsetMs ? QString::number(*s.clockOffsetMs)
+                                                   : QString()};
         FUZZ_CHECK(records.at(n + 1) == expected);
     }
     return 0;

@@ -28,6 +28,30 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <functional>
+
+namespace {
+
+// The session's parameter set with one change made to it, stored through the session.
+void ChangeParameters(ClockSession &session,
+                      const std::function<void(ClockParameters &)> &change) {
+    ClockParameters params = session.parameters();
+    change(params);
+    session.setParameters(params);
+}
+
+template <typename Params> auto &DiskSeconds(Params &p, DiskColour colour) {
+    return colour == DiskColour::Red      ? p.DiskRedSec
+           : colour == DiskColour::Yellow ? p.DiskYellowSec
+                                          : p.DiskGreenSec;
+}
+
+template <typename Params> auto &BeepSeconds(Params &p, BeepKind kind) {
+    return kind == BeepKind::Continuous ? p.ContinuousBeepSec : p.SingleBeepSec;
+}
+
+} // namespace
+
 frmMain::frmMain(ClockSession &session, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -141,10 +165,12 @@ void frmMain::RefreshMenuSummary() {
 void frmMain::ResetCommandStatus() {
     SetLabelBackColour(m_ui->lblStatus, StatusColour::Neutral);
     m_ui->lblStatus->clear();
+    m_ui->lblStatus->setToolTip(QString());
 }
 
 void frmMain::setStatusCaption(const QString &caption) {
     m_ui->lblStatus->setText(caption);
+    m_ui->lblStatus->setToolTip(QString());
 }
 
 void frmMain::setComPortPath(int comNumber, const QString &devicePath) {
@@ -159,11 +185,14 @@ void frmMain::setSimulatedCom(int comNumber) {
 // A simulated clock is never taken for the real one.
 void frmMain::showCaption() {
     setWindowTitle(m_simulatedCom != 0 && m_simulatedCom == m_chosenCom
-                       ? QStringLiteral("Lumo - controller (simulated clock)")
-                       : QStringLiteral("Lumo - controller"));
+                       ? tr("Lumo - controller (simulated clock)")
+                       : tr("Lumo - controller"));
 }
 
 void frmMain::connectSession() {
+    // The summary follows the parameter set whoever changes it: a dialog, or "TD" storing the
+    // time between starts.
+    connect(&m_session, &ClockSession::parametersChanged, this, &frmMain::RefreshMenuSummary);
     connect(&m_session, &ClockSession::statusChanged, this, &frmMain::sessionStatusChanged);
     connect(&m_session, &ClockSession::textReceived, m_ui->txtRecBuf, &ReceiveBox::appendReceived);
     connect(&m_session, &ClockSession::portLost, this, &frmMain::sessionPortLost);
@@ -175,6 +204,11 @@ void frmMain::connectSession() {
 
 void frmMain::sessionStatusChanged(CommandStatus status) {
     setStatusCaption(StatusCaption(status));
+    // The caption is short enough for the label; the tooltip tells the whole story.
+    if (status == CommandStatus::ReconnectedSendAgain)
+        m_ui->lblStatus->setToolTip(
+            tr("The port is back after a loss that cut \"Send parameters to Clock\" "
+               "short: the clock holds only part of the values."));
     switch (status) {
     case CommandStatus::Sent:
         break; // the colour stays as the last reset or answer left it
@@ -340,9 +374,9 @@ void frmMain::showJournalProblem(const QString &problem) {
     if (m_journalProblemShown)
         return;
     m_journalProblemShown = true;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Race journal"),
-                                QStringLiteral("The race journal: %1.\nThe controller works on; "
-                                               "the start times list tells the state.")
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Race journal"),
+                                tr("The race journal: %1.\nThe controller works on; "
+                                   "the start times list tells the state.")
                                     .arg(problem),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("msgJournal"));
@@ -354,9 +388,8 @@ void frmMain::showJournalProblem(const QString &problem) {
 // The journal goes on after something worth knowing (its file moved or damaged, another program
 // holding it); each is said once, in a box of its own that waits for nobody.
 void frmMain::showJournalNotice(const QString &notice) {
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Race journal"),
-                                QStringLiteral("The race journal: %1.").arg(notice),
-                                QMessageBox::Ok, this);
+    auto *box = new QMessageBox(QMessageBox::Information, tr("Race journal"),
+                                tr("The race journal: %1.").arg(notice), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("msgJournalNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -376,31 +409,26 @@ void frmMain::mnuStartTimesListClicked() {
 }
 
 void frmMain::showValueStored() {
-    setStatusCaption(QStringLiteral("SETTED"));
-    RefreshMenuSummary();
+    setStatusCaption(tr("SETTED"));
 }
 
-// Set writes TD while the dialog is still open; the clock's answer shows once it has gone.
+// Set writes TD while the dialog is still open, and the session stores the values; the clock's
+// answer shows once the dialog has gone.
 void frmMain::mnuTimeBetweenStartsClicked() {
     ResetCommandStatus();
     const ClockParameters &p = m_session.parameters();
     frmTimeStarts dialog(p.TimeBetweenStartsMin, p.TimeBetweenStartsSec, this);
     connect(&dialog, &frmTimeStarts::setClicked, &m_session, &ClockSession::sendTimeBetweenStarts);
-    if (dialog.exec() == QDialog::Accepted)
-        RefreshMenuSummary();
+    dialog.exec();
 }
 
 void frmMain::openDiskDialog(DiskColour colour) {
     ResetCommandStatus();
-    ClockParameters &p = m_session.parameters();
-    p.DiskColorToSet = colour;
-    std::int16_t &stored = colour == DiskColour::Red      ? p.DiskRedSec
-                           : colour == DiskColour::Yellow ? p.DiskYellowSec
-                                                          : p.DiskGreenSec;
-    frmDisk dialog(colour, stored, this);
+    frmDisk dialog(colour, DiskSeconds(m_session.parameters(), colour), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    stored = dialog.seconds();
+    ChangeParameters(m_session,
+                     [&](ClockParameters &p) { DiskSeconds(p, colour) = dialog.seconds(); });
     showValueStored();
 }
 
@@ -416,15 +444,18 @@ void frmMain::mnuDiskYellowClicked() {
     openDiskDialog(DiskColour::Yellow);
 }
 
-// Each digit is stored as soon as a button changes it: Cancel keeps what was stepped to.
+// Each digit is stored as soon as a button changes it, so Cancel keeps what was stepped to; the
+// summary follows each digit, and shows the countdown that "Send parameters to Clock" sends.
 void frmMain::mnuTimeToCountDownClicked() {
     ResetCommandStatus();
-    ClockParameters &p = m_session.parameters();
+    const ClockParameters &p = m_session.parameters();
     frmCountDown dialog(p.CountDownHighDigit, p.CountDownLowDigit, this);
     connect(&dialog, &frmCountDown::digitsChanged, this,
-            [&p](std::int16_t high, std::int16_t low) {
-                p.CountDownHighDigit = high;
-                p.CountDownLowDigit = low;
+            [this](std::int16_t high, std::int16_t low) {
+                ChangeParameters(m_session, [&](ClockParameters &changed) {
+                    changed.CountDownHighDigit = high;
+                    changed.CountDownLowDigit = low;
+                });
             });
     if (dialog.exec() == QDialog::Accepted)
         showValueStored();
@@ -433,43 +464,44 @@ void frmMain::mnuTimeToCountDownClicked() {
 // The caption is set once the dialog has loaded its value.
 void frmMain::openAcousticDialog(BeepKind kind, const QString &caption) {
     ResetCommandStatus();
-    ClockParameters &p = m_session.parameters();
-    p.AcousticMode = kind;
-    std::int16_t &stored = kind == BeepKind::Continuous ? p.ContinuousBeepSec : p.SingleBeepSec;
-    frmAcoustic dialog(stored, this);
+    frmAcoustic dialog(BeepSeconds(m_session.parameters(), kind), this);
     dialog.setWindowTitle(caption);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    stored = dialog.seconds();
+    ChangeParameters(m_session,
+                     [&](ClockParameters &p) { BeepSeconds(p, kind) = dialog.seconds(); });
     showValueStored();
 }
 
 void frmMain::mnuContinuousBeepClicked() {
-    openAcousticDialog(BeepKind::Continuous, QStringLiteral("Set Continuous Acoustic signal"));
+    openAcousticDialog(BeepKind::Continuous, tr("Set Continuous Acoustic signal"));
 }
 
 void frmMain::mnuSingleBeepClicked() {
-    openAcousticDialog(BeepKind::Single, QStringLiteral("Set Single Acoustic signal"));
+    openAcousticDialog(BeepKind::Single, tr("Set Single Acoustic signal"));
 }
 
-// The precision is not part of the menu summary: nothing to refresh, and no "SETTED".
+// The precision is not part of the menu summary: no "SETTED".
 void frmMain::mnuMeasurePrecisionClicked() {
     ResetCommandStatus();
-    ClockParameters &p = m_session.parameters();
-    frmPrecision dialog(p.PrecisionCode, this);
+    frmPrecision dialog(m_session.parameters().PrecisionCode, this);
     if (dialog.exec() == QDialog::Accepted)
-        p.PrecisionCode = dialog.precisionCode();
+        ChangeParameters(m_session,
+                         [&](ClockParameters &p) { p.PrecisionCode = dialog.precisionCode(); });
 }
 
 // Clearing the box switches GPS off at once, even when the dialog is then cancelled.
 void frmMain::mnuGPSCorrectionClicked() {
     ResetCommandStatus();
-    ClockParameters &p = m_session.parameters();
+    const ClockParameters &p = m_session.parameters();
     frmTime dialog(p.ClockIsGps, p.GmtOffsetHours, this);
-    connect(&dialog, &frmTime::gpsSwitchedOff, this, [&p] { p.ClockIsGps = false; });
+    connect(&dialog, &frmTime::gpsSwitchedOff, this, [this] {
+        ChangeParameters(m_session, [](ClockParameters &changed) { changed.ClockIsGps = false; });
+    });
     if (dialog.exec() != QDialog::Accepted)
         return;
-    p.ClockIsGps = true;
-    p.GmtOffsetHours = dialog.gmtOffsetHours();
-    RefreshMenuSummary();
+    ChangeParameters(m_session, [&](ClockParameters &changed) {
+        changed.ClockIsGps = true;
+        changed.GmtOffsetHours = dialog.gmtOffsetHours();
+    });
 }

@@ -28,7 +28,8 @@ public:
 
     ClockSession &session() { return m_session; }
 
-    // Writes the current parameter values into the captions of the seven summary items.
+    // Writes the current parameter values into the captions of the seven summary items: at the
+    // start and at each parametersChanged() of the session.
     void RefreshMenuSummary();
     // The neutral status: empty caption on light grey.
     void ResetCommandStatus();
@@ -80,7 +81,7 @@ private:
     void mnuGPSCorrectionClicked();
     void openDiskDialog(DiskColour colour);
     void openAcousticDialog(BeepKind kind, const QString &caption);
-    // What every editor does with a stored value: "SETTED" and the summary brought up to date.
+    // What the disk, countdown and acoustic editors show once a value is stored.
     void showValueStored();
 
     QList<QMenu *> clockMenus() const;

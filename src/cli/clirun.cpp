@@ -1,10 +1,12 @@
 #include "clirun.h"
 
 #include "clocksession.h"
+#include "portstatustext.h"
 #include "startline.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -88,14 +90,15 @@ void CliRun::start() {
         m_session.sendCommand(m_request.commandText);
         break;
     case CliCommand::Starts:
-        break; // reads the journal only, never a run over the port
+    case CliCommand::RaceDb:
+        break; // reads the journal or sets up the race database, never a run over the port
     }
     m_writing = false;
     writingDone();
 }
 
 void CliRun::writingDone() {
-    if (m_finished)
+    if (m_clockDone)
         return;
     if (m_portFailed || m_session.isStopped() || m_written.isEmpty()) {
         finish();
@@ -106,6 +109,7 @@ void CliRun::writingDone() {
         m_silence.start();
         return;
     }
+    // Answers are decided in the order the commands went out: with the last one, all are.
     if (m_written.constLast().answer != CommandAnswer::Pending)
         finish();
     else
@@ -129,19 +133,24 @@ void CliRun::commandWritten(const CommandResult &result) {
 }
 
 void CliRun::commandAnswered(const CommandResult &result) {
-    if (m_finished || m_written.isEmpty() || m_written.constLast().id != result.id)
+    if (m_clockDone)
         return;
-    m_written.last() = result;
+    // A late answer may decide a command written several commands ago.
+    const auto written = std::find_if(m_written.rbegin(), m_written.rend(),
+                                      [&](const CommandResult &r) { return r.id == result.id; });
+    if (written == m_written.rend() || written->answer != CommandAnswer::Pending)
+        return;
+    *written = result;
     const bool answered =
         result.answer == CommandAnswer::Ack || result.answer == CommandAnswer::Nack;
     PrintLine(m_out, result.command + QLatin1Char(' ') +
                          (answered ? CommandAnswerWord(result.answer) : QStringLiteral("none")));
-    if (m_awaitingLastAnswer)
+    if (m_awaitingLastAnswer && m_written.constLast().answer != CommandAnswer::Pending)
         finish();
 }
 
 void CliRun::textReceived(const QString &text) {
-    if (m_finished || m_request.command != CliCommand::StartTimes)
+    if (m_clockDone || m_request.command != CliCommand::StartTimes)
         return;
     m_received += text;
     printReceivedLines(false);
@@ -151,7 +160,8 @@ void CliRun::textReceived(const QString &text) {
 
 void CliRun::portFailed(const QString &what, int errorNumber) {
     m_portFailed = true;
-    PrintLine(m_errors, QStringLiteral("startclock: %1 (error %2)").arg(what).arg(errorNumber));
+    PrintLine(m_errors,
+              QStringLiteral("startclock: %1: %2").arg(what, SerialErrorWords(errorNumber)));
     if (!m_writing)
         finish();
 }
@@ -159,18 +169,22 @@ void CliRun::portFailed(const QString &what, int errorNumber) {
 void CliRun::finish() {
     if (m_finished)
         return;
-    m_finished = true;
-    m_silence.stop();
-    // A command whose answer is still open is told now, as unanswered.
-    if (!m_written.isEmpty() && m_written.constLast().answer == CommandAnswer::Pending) {
-        m_written.last().answer = CommandAnswer::None;
-        PrintLine(m_out, m_written.constLast().command + QStringLiteral(" none"));
+    if (!std::exchange(m_clockDone, true)) {
+        m_silence.stop();
+        // Commands whose answers are still open are told now, in order, as unanswered.
+        for (CommandResult &written : m_written) {
+            if (written.answer != CommandAnswer::Pending)
+                continue;
+            written.answer = CommandAnswer::None;
+            PrintLine(m_out, written.command + QStringLiteral(" none"));
+        }
+        printReceivedLines(true);
     }
-    printReceivedLines(true);
-    // The last start lines go out once their records are on the disk.
-    if (!m_awaitingCommit.isEmpty() && m_gate.wait)
-        m_gate.wait();
-    m_awaitingCommit.clear();
+    // The last start lines go out once their records are on the disk: the run waits for them
+    // (the commit's callback finishes it), unless a signal ends it first.
+    if (!m_awaitingCommit.isEmpty() && !m_interrupted)
+        return;
+    m_finished = true;
     printReadyLines();
     emit finished();
 }
@@ -216,9 +230,13 @@ void CliRun::queueLine(const QString &line) {
     // committed, it is.
     m_awaitingCommit.append(m_linesQueued - 1);
     m_gate.after([this] {
+        if (m_finished)
+            return;
         if (!m_awaitingCommit.isEmpty())
             m_awaitingCommit.removeFirst();
         printReadyLines();
+        if (m_clockDone && m_awaitingCommit.isEmpty())
+            finish();
     });
 }
 

@@ -15,8 +15,9 @@ class ClockSession;
 
 // One run of the tool over a session whose port is open: writes the request's commands and
 // prints one line per command with the clock's answer as the session decides it (and for
-// start-times the clock's lines), then reports finished(). After the last command the answer
-// is awaited until the session decides it (at the latest the answer timeout).
+// start-times the clock's lines), then reports finished(). The run ends once its last command
+// is decided (at the latest its own answer timeout after its writing): the session decides the
+// commands in the order they were written.
 class CliRun : public QObject {
     Q_OBJECT
 
@@ -31,10 +32,11 @@ public:
     void interrupt();
 
     // start-times with a journal: a start line is printed only once the journal has its record
-    // on the disk. `after` calls back once everything so far is committed; `wait` returns then.
+    // on the disk. `after` calls back once everything so far is committed. The run ends only
+    // once every start line is printed (another program may hold the journal for a while),
+    // unless interrupt() ends it first: the lines still waiting are then never printed.
     struct CommitGate {
         std::function<void(std::function<void()>)> after;
-        std::function<void()> wait;
     };
     void setCommitGate(const CommitGate &gate) { m_gate = gate; }
 
@@ -77,9 +79,10 @@ private:
     bool m_interrupted = false;
     bool m_lastEndedByCr = false; // start-times: the clock's LF after its CR ends no line
     bool m_finished = false;
-    QString m_received;      // start-times: text not yet printed as a whole line
-    qsizetype m_scanned = 0; // of m_received, searched for a line end already
-    QStringList m_lines;     // start-times: whole lines not yet printed
+    bool m_clockDone = false; // nothing more is read; the run may still wait for the journal
+    QString m_received;       // start-times: text not yet printed as a whole line
+    qsizetype m_scanned = 0;  // of m_received, searched for a line end already
+    QStringList m_lines;      // start-times: whole lines not yet printed
     // The lines counted from the first (m_linesPrinted printed so far); for each start line
     // whose record is not yet known to be on the disk, the count of the lines before it.
     qsizetype m_linesQueued = 0;

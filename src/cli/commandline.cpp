@@ -4,6 +4,7 @@
 #include "gmtoffset.h"
 #include "isotime.h"
 #include "precisionsample.h"
+#include "racedbschema.h"
 #include "secondsentry.h"
 #include "startclockversion.h"
 
@@ -39,7 +40,12 @@ constexpr CommandInfo Commands[] = {
      "Send one command text of the catalogue."},
     {CliCommand::Starts, "starts", nullptr, nullptr,
      "Print the start records of the race journal as CSV (or JSON lines), and with --follow "
-     "each new one as any program stores it; no port is opened, nothing is written."},
+     "each new one as any program stores it, or write the start list's pages as PDF; no port "
+     "is opened, nothing in the journal is written. With --race-db the starts of every "
+     "station in the shared race database instead."},
+    {CliCommand::RaceDb, "race-db", "init|add-station NAME",
+     "init: create or upgrade the tables and rights; add-station NAME: a station's role.",
+     "Set up the shared race database (run by its owner): its tables, or a station's role."},
 };
 
 const CommandInfo *FindCommand(const QString &name) {
@@ -101,11 +107,52 @@ struct Options {
     QCommandLineOption follow{
         QStringLiteral("follow"),
         QStringLiteral("After the stored records, print each new one as it is committed, until "
-                       "SIGINT or SIGTERM.")};
+                       "SIGINT or SIGTERM; a journal not there yet is waited for. Each start "
+                       "comes once, and again only as an update when a value of it comes later "
+                       "(its difference): the CSV then has a last column update, empty for a new "
+                       "start and 1 on a line that replaces the earlier line of the same start "
+                       "number and clock time; a JSON object has \"update\": false or true.")};
     QCommandLineOption format{QStringLiteral("format"),
                               QStringLiteral("csv (the default: a header, then a line per "
-                                             "record) or jsonl (a JSON object per line)."),
+                                             "record), jsonl (a JSON object per line) or pdf "
+                                             "(the start list's pages as the window prints "
+                                             "them, into the file given with --output)."),
                               QStringLiteral("FORMAT")};
+    QCommandLineOption output{QStringLiteral("output"),
+                              QStringLiteral("With --format pdf: the PDF file to write (replaced "
+                                             "whole); A4, or Letter where the locale measures "
+                                             "in US units."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption includeSimulated{
+        QStringLiteral("include-simulated"),
+        QStringLiteral("Print rehearsal starts too: those of a simulated clock (--simulate, "
+                       "clock-sim), left out otherwise.")};
+    QCommandLineOption raceDb{
+        QStringLiteral("race-db"),
+        QStringLiteral("The shared race database, a PostgreSQL connection URI: "
+                       "postgresql://[user@]host[:port]/dbname[?sslmode=...]. Never with a "
+                       "password: libpq finds it in ~/.pgpass (or PGPASSFILE), PGPASSWORD or a "
+                       "service file."),
+        QStringLiteral("URI")};
+    QCommandLineOption station{
+        QStringLiteral("station"),
+        QStringLiteral("With --race-db: only the starts of the station NAME."),
+        QStringLiteral("NAME")};
+    // The commands that drive the clock send the journal's starts to the race database.
+    QCommandLineOption forwardTo{
+        QStringLiteral("race-db"),
+        QStringLiteral("Also send every start the journal keeps to the shared race database, a "
+                       "PostgreSQL connection URI: postgresql://[user@]host[:port]/dbname"
+                       "[?sslmode=...], as the station of the URI's user. Never with a password: "
+                       "libpq finds it in ~/.pgpass (or PGPASSFILE), PGPASSWORD or a service "
+                       "file. The journal is the outbox: what the database does not take during "
+                       "the run goes with the next."),
+        QStringLiteral("URI")};
+    QCommandLineOption stationName{
+        QStringLiteral("station"),
+        QStringLiteral("With --race-db: the station's name, the database role it writes as; "
+                       "default the URI's user (else the login name)."),
+        QStringLiteral("NAME")};
     QCommandLineOption wait{QStringLiteral("wait"),
                             QStringLiteral("Stop once the clock has sent nothing for SECONDS "
                                            "(more than 0, at most 600; default 2)."),
@@ -115,8 +162,10 @@ struct Options {
         return {red, yellow, green, countdown, singleBeep, continuousBeep, gps, precision};
     }
     QList<QCommandLineOption> all() const {
-        return QList<QCommandLineOption>{help, version, port,      com,   simulate, verbose,
-                                         wait, journal, noJournal, since, follow,   format} +
+        return QList<QCommandLineOption>{
+                   help,    version,   port,      com,        simulate, verbose,          wait,
+                   journal, noJournal, since,     follow,     format,   includeSimulated, output,
+                   raceDb,  station,   forwardTo, stationName} +
                sendAll();
     }
 };
@@ -237,11 +286,13 @@ QString ToolDescription(const QString &placeOptions) {
             "Say where the clock is with %1.\n"
             "Each command written is printed as one line: the command text and the clock's "
             "answer,\n"
-            "ACK, NACK or none. An answer belongs to the last command written before it arrived;\n"
-            "after the last command the answer is awaited up to 500 ms.\n\n"
+            "ACK, NACK or none. The clock answers every frame in order: an answer belongs to the\n"
+            "oldest command still waiting for one, each waits up to 500 ms from its writing.\n\n"
             "Exit status (the highest that applies): 0 every command answered ACK; 1 at least one "
             "NACK;\n2 at least one command without an answer; 3 the port could not be opened or "
-            "was lost;\n64 bad usage or a value out of range (nothing is written then).")
+            "was lost;\n4 records kept in a file beside the journal, not in it (another program "
+            "held "
+            "it);\n64 bad usage or a value out of range (nothing is written then).")
             .arg(placeOptions);
     return text;
 }
@@ -261,10 +312,24 @@ QString CommandDescription(const CommandInfo &info) {
         break;
     case CliCommand::Race:
         break;
+    case CliCommand::RaceDb:
+        text += QStringLiteral(
+            "\ninit creates the tables starts, stations and startclock_schema, their row-level "
+            "security,\nand the group roles startclock_station and startclock_office, or brings "
+            "them up to date;\nrun again it changes nothing. add-station NAME creates the login "
+            "role NAME in\nstartclock_station (or adds an existing role to it): it writes the "
+            "starts of the station NAME\nonly. Exit status 0; 3 when the database refuses; "
+            "64 bad usage.");
+        break;
     case CliCommand::Starts:
         text += QStringLiteral("\nThe header is received_utc,start_number,clock_time,ideal_time,"
-                               "difference; one line per start\nrecord, oldest first. Exit "
-                               "status 0, or 3 when the journal cannot be read.");
+                               "difference,device,simulated,\nclock_offset_ms (the clock's time "
+                               "minus the PC's, in ms);\none line per start record, oldest "
+                               "first. Exit status 0; 3 when the journal cannot be read (or\n"
+                               "the PDF cannot be written); 64 bad usage.\nWith --race-db: "
+                               "the column station first (a JSON object's \"station\" and "
+                               "\"station_seq\"),\nrehearsal starts left out as from the journal; "
+                               "--follow goes on across the server's restart.");
         break;
     case CliCommand::TimeBetweenStarts:
         text += QStringLiteral("\nMinutes 0 to %1, seconds 00 to %2, each sent as two digits.")
@@ -389,9 +454,44 @@ std::optional<QString> ApplyArgument(const CommandInfo &info, const QString &tex
     case CliCommand::SendAll:
     case CliCommand::StartTimes:
     case CliCommand::Starts:
+    case CliCommand::RaceDb:
         break;
     }
     return std::nullopt;
+}
+
+// race-db init | add-station NAME, with --race-db.
+ParsedCommandLine RaceDbRequest(const QCommandLineParser &parser, const Options &options,
+                                const QStringList &rest) {
+    CliRequest request;
+    request.command = CliCommand::RaceDb;
+    if (rest == QStringList{QStringLiteral("init")}) {
+        request.raceDbInit = true;
+    } else if (rest.size() == 2 && rest.at(0) == QLatin1String("add-station")) {
+        request.raceDbInit = false;
+        request.newStation = rest.at(1);
+        if (!RaceDbSchema::isStationName(request.newStation))
+            return Refuse(NotAllowed(QStringLiteral("race-db add-station"), request.newStation,
+                                     QStringLiteral("a name of lower-case letters, digits and _, "
+                                                    "at most 63, not beginning with a digit or "
+                                                    "pg_")));
+    } else if (rest.value(0) == QLatin1String("add-station")) {
+        return Refuse(QStringLiteral("race-db add-station: needs one NAME"));
+    } else {
+        return Refuse(rest.isEmpty() ? QStringLiteral("race-db: needs init or add-station NAME")
+                                     : NotAllowed(QStringLiteral("race-db"), rest.join(' '),
+                                                  QStringLiteral("init or add-station NAME")));
+    }
+    if (!parser.isSet(options.raceDb))
+        return Refuse(QStringLiteral("race-db: needs --race-db URI"));
+    QString why;
+    request.raceDb = RaceDbAddress::parse(parser.value(options.raceDb), why);
+    if (!request.raceDb)
+        return Refuse(why);
+    ParsedCommandLine parsed;
+    parsed.outcome = ParsedCommandLine::Outcome::Run;
+    parsed.request = request;
+    return parsed;
 }
 
 } // namespace
@@ -417,7 +517,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
                                                                  "--simulate")
                                                 : QStringLiteral("--port PATH or --com N");
 
-    const bool needsClock = !info || info->command != CliCommand::Starts;
+    const bool isRaceDb = info && info->command == CliCommand::RaceDb;
+    const bool needsClock = !info || (info->command != CliCommand::Starts && !isRaceDb);
     QCommandLineParser parser;
     parser.addOption(options.help);
     parser.addOption(options.version);
@@ -427,7 +528,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
             parser.addOption(options.simulate);
         parser.addOption(options.verbose);
     }
-    parser.addOption(options.journal);
+    if (!isRaceDb)
+        parser.addOption(options.journal);
     if (needsClock)
         parser.addOption(options.noJournal);
     if (!info) {
@@ -437,7 +539,11 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
                                      QStringLiteral("COMMAND [ARGUMENTS]"));
     } else {
         parser.setApplicationDescription(CommandDescription(*info));
-        parser.addPositionalArgument(commandName, QStringLiteral("The command."));
+        // Listed by a short name: the list's first column is as wide as the longest option,
+        // and a longer name would be cut in two there.
+        parser.addPositionalArgument(QStringLiteral("command"),
+                                     QStringLiteral("The command: %1.").arg(commandName),
+                                     commandName);
         if (info->argument) {
             parser.addPositionalArgument(QLatin1String(info->argument),
                                          QLatin1String(info->argumentHelp));
@@ -446,8 +552,14 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
             parser.addOptions(options.sendAll());
         if (info->command == CliCommand::StartTimes)
             parser.addOption(options.wait);
+        if (needsClock)
+            parser.addOptions({options.forwardTo, options.stationName});
         if (info->command == CliCommand::Starts)
-            parser.addOptions({options.since, options.follow, options.format});
+            parser.addOptions({options.since, options.follow, options.format,
+                               options.includeSimulated, options.output, options.raceDb,
+                               options.station});
+        if (isRaceDb)
+            parser.addOption(options.raceDb);
     }
 
     if (!parser.parse(arguments))
@@ -473,6 +585,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
 
     // The first positional argument is the command's name itself.
     const QStringList rest = parser.positionalArguments().mid(1);
+    if (isRaceDb)
+        return RaceDbRequest(parser, options, rest);
     const int expected = info->argument ? 1 : 0;
     if (rest.size() < expected) {
         return Refuse(
@@ -506,12 +620,37 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
             request.sinceUtc = since->toUTC();
         }
         request.follow = parser.isSet(options.follow);
+        request.includeSimulated = parser.isSet(options.includeSimulated);
         if (parser.isSet(options.format)) {
             const QString format = parser.value(options.format);
-            if (format != QLatin1String("csv") && format != QLatin1String("jsonl"))
+            if (format != QLatin1String("csv") && format != QLatin1String("jsonl") &&
+                format != QLatin1String("pdf"))
                 return Refuse(NotAllowed(QStringLiteral("--format"), format,
-                                         QStringLiteral("csv or jsonl")));
+                                         QStringLiteral("csv, jsonl or pdf")));
             request.jsonLines = format == QLatin1String("jsonl");
+            request.pdf = format == QLatin1String("pdf");
+        }
+        if (request.pdf) {
+            if (request.follow)
+                return Refuse(QStringLiteral("--follow does not go with --format pdf"));
+            request.outputPath = parser.value(options.output);
+            if (request.outputPath.isEmpty())
+                return Refuse(QStringLiteral("--format pdf needs --output FILE"));
+        } else if (parser.isSet(options.output)) {
+            return Refuse(QStringLiteral("--output goes with --format pdf only"));
+        }
+        if (parser.isSet(options.raceDb)) {
+            if (request.pdf)
+                return Refuse(QStringLiteral("--race-db does not go with --format pdf"));
+            if (parser.isSet(options.journal))
+                return Refuse(QStringLiteral("--race-db and --journal exclude each other"));
+            QString why;
+            request.raceDb = RaceDbAddress::parse(parser.value(options.raceDb), why);
+            if (!request.raceDb)
+                return Refuse(why);
+            request.station = parser.value(options.station);
+        } else if (parser.isSet(options.station)) {
+            return Refuse(QStringLiteral("--station goes with --race-db"));
         }
         ParsedCommandLine parsed;
         parsed.outcome = ParsedCommandLine::Outcome::Run;
@@ -520,6 +659,29 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments, bool simulatorB
     }
     request.noJournal = parser.isSet(options.noJournal);
     request.verbose = parser.isSet(options.verbose);
+    if (parser.isSet(options.forwardTo)) {
+        if (request.noJournal)
+            return Refuse(QStringLiteral("--race-db sends the journal's starts: it does not go "
+                                         "with --no-journal"));
+        QString why;
+        request.raceDb = RaceDbAddress::parse(parser.value(options.forwardTo), why);
+        if (!request.raceDb)
+            return Refuse(why);
+        request.station = parser.value(options.stationName);
+        if (parser.isSet(options.stationName) && !RaceDbSchema::isStationName(request.station))
+            return Refuse(NotAllowed(QStringLiteral("--station"), request.station,
+                                     QStringLiteral("a name of lower-case letters, digits and _, "
+                                                    "at most 63, not beginning with a digit or "
+                                                    "pg_")));
+        // The server lets a role write only the rows of its own name.
+        if (parser.isSet(options.stationName) && !request.raceDb->user.isEmpty() &&
+            request.station != request.raceDb->user)
+            return Refuse(QStringLiteral("--station %1: the URI's user is %2, and a station "
+                                         "writes as the role of its own name")
+                              .arg(request.station, request.raceDb->user));
+    } else if (parser.isSet(options.stationName)) {
+        return Refuse(QStringLiteral("--station goes with --race-db"));
+    }
     const int places = int(parser.isSet(options.port)) + int(parser.isSet(options.com)) +
                        int(simulatorBuilt && parser.isSet(options.simulate));
     if (places == 0)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "clockparameters.h"
+#include "racedbaddress.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // How the tool ends, the highest that applies.
 namespace CliExit {
@@ -12,11 +15,13 @@ inline constexpr int Acknowledged = 0; // every command answered ACK
 inline constexpr int Refused = 1;      // at least one NACK
 inline constexpr int Unanswered = 2;   // at least one command without an answer
 inline constexpr int PortFailed = 3;   // the port could not be opened, or was lost
-inline constexpr int Usage = 64;       // bad usage or a value out of range; nothing written
+// Records the journal could not take (another program held it) are kept in a file beside it.
+inline constexpr int KeptAside = 4;
+inline constexpr int Usage = 64; // bad usage or a value out of range; nothing written
 } // namespace CliExit
 
 // The commands of the tool.
-enum class CliCommand { SendAll, StartTimes, Race, TimeBetweenStarts, Send, Starts };
+enum class CliCommand { SendAll, StartTimes, Race, TimeBetweenStarts, Send, Starts, RaceDb };
 
 // Where the clock is.
 enum class ClockPlace {
@@ -41,9 +46,20 @@ struct CliRequest {
     int silenceMs = 2000; // start-times: how long a quiet clock is waited for
     QString journalPath;  // empty: the default place
     bool noJournal = false;
-    QDateTime sinceUtc;     // starts: records from then on; invalid: all
-    bool follow = false;    // starts: then each new record as it is committed
-    bool jsonLines = false; // starts: one JSON object per record instead of CSV
+    QDateTime sinceUtc;            // starts: records from then on; invalid: all
+    bool follow = false;           // starts: then each new record as it is committed
+    bool jsonLines = false;        // starts: one JSON object per record instead of CSV
+    bool includeSimulated = false; // starts: rehearsal starts (a simulated clock's) too
+    bool pdf = false;              // starts: the start list's pages as PDF instead
+    QString outputPath;            // starts: the file the PDF goes to
+    // starts: the shared race database instead of the journal; race-db: the one to set up;
+    // the commands that drive the clock: the one the journal's starts are sent to.
+    std::optional<RaceDbAddress> raceDb;
+    // starts --race-db: one station's starts only, empty: all; the commands that drive the
+    // clock: the station's name, empty: the connection's role.
+    QString station;
+    bool raceDbInit = true; // race-db: init, else add-station
+    QString newStation;     // race-db add-station: the station's name
 };
 
 struct ParsedCommandLine {

@@ -23,8 +23,6 @@ struct ClockParameters {
     std::int16_t DiskGreenSec = 0;
     std::int16_t DiskRedSec = 0;
     std::int16_t DiskYellowSec = 0;
-    DiskColour DiskColorToSet = DiskColour::None; // the disk item chosen last
-    BeepKind AcousticMode = BeepKind::None;       // the beep item chosen last
     std::int16_t CountDownLowDigit = 0;
     std::int16_t CountDownHighDigit = 0;
     std::int16_t SingleBeepSec = 0;
@@ -35,6 +33,8 @@ struct ClockParameters {
     bool ClockIsGps = false;
 };
 
-// The values a session starts from; GmtOffsetHours, the GPS flag and the two choices are not
-// among them.
+bool operator==(const ClockParameters &a, const ClockParameters &b);
+bool operator!=(const ClockParameters &a, const ClockParameters &b);
+
+// The values a session starts from; GmtOffsetHours and the GPS flag are not among them.
 void SetStartUpValues(ClockParameters &params);

@@ -1,5 +1,7 @@
 #include "commandresult.h"
 
+#include "receivefilter.h"
+
 QString CommandAnswerWord(CommandAnswer answer) {
     switch (answer) {
     case CommandAnswer::Ack:
@@ -14,4 +16,15 @@ QString CommandAnswerWord(CommandAnswer answer) {
         break;
     }
     return QStringLiteral("none");
+}
+
+QList<CommandAnswer> CommandAnswersIn(const QByteArray &chunk) {
+    QList<CommandAnswer> answers;
+    for (const char byte : chunk) {
+        if (byte == ACK)
+            answers.append(CommandAnswer::Ack);
+        else if (byte == NAK)
+            answers.append(CommandAnswer::Nack);
+    }
+    return answers;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
-// How a command written to the clock was answered. An answer belongs to the last command
-// written before it arrived; a chunk holding both an ACK and a NAK counts as refused.
+// How a command written to the clock was answered. The clock answers every frame, in order,
+// with one ACK or NAK, however late: an answer belongs to the oldest command still waiting for
+// one, and each command waits the answer timeout from its own writing.
 enum class CommandAnswer {
     Pending,  // written, its answer still possible
-    None,     // the next command was written, or the port closed, before any answer came
+    None,     // the port was closed on purpose before any answer came
     Ack,      // the clock took it
     Nack,     // the clock refused it
     Timeout,  // no answer within the answer timeout
@@ -27,5 +29,9 @@ struct CommandResult {
 
 // "ACK", "NACK", "timeout"; "none" for every other outcome.
 QString CommandAnswerWord(CommandAnswer answer);
+
+// The answers in one received chunk, in the order they came: Ack for every ACK byte, Nack for
+// every NAK. Each answers one frame, even where the receive box takes a second one as text.
+QList<CommandAnswer> CommandAnswersIn(const QByteArray &chunk);
 
 Q_DECLARE_METATYPE(CommandResult)

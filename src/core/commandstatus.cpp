@@ -1,24 +1,27 @@
 #include "commandstatus.h"
 
+#include <QCoreApplication>
+
+// In the window's language once it has loaded its catalogue.
 QString StatusCaption(CommandStatus status) {
     switch (status) {
     case CommandStatus::Neutral:
     case CommandStatus::Sent:
         break;
     case CommandStatus::Ack:
-        return QStringLiteral(" >> ACK <<");
+        return QCoreApplication::translate("StatusCaption", " >> ACK <<");
     case CommandStatus::Nack:
-        return QStringLiteral(" >> NACK <<");
+        return QCoreApplication::translate("StatusCaption", " >> NACK <<");
     case CommandStatus::Timeout:
-        return QStringLiteral(" >> TIMEOUT <<");
+        return QCoreApplication::translate("StatusCaption", " >> TIMEOUT <<");
     case CommandStatus::PortLost:
-        return QStringLiteral(" >> PORT LOST <<");
+        return QCoreApplication::translate("StatusCaption", " >> PORT LOST <<");
     case CommandStatus::WriteFailed:
-        return QStringLiteral(" >> WRITE FAILED <<");
+        return QCoreApplication::translate("StatusCaption", " >> WRITE FAILED <<");
     case CommandStatus::Reconnected:
-        return QStringLiteral(" >> RECONNECTED <<");
+        return QCoreApplication::translate("StatusCaption", " >> RECONNECTED <<");
     case CommandStatus::ReconnectedSendAgain:
-        return QStringLiteral(" >> RECONNECTED - SEND AGAIN <<");
+        return QCoreApplication::translate("StatusCaption", " >> SEND AGAIN <<");
     }
     return QString();
 }

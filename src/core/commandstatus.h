@@ -18,5 +18,6 @@ enum class CommandStatus {
 };
 
 // " >> ACK <<", " >> NACK <<", " >> TIMEOUT <<", " >> PORT LOST <<", " >> WRITE FAILED <<",
-// " >> RECONNECTED <<", " >> RECONNECTED - SEND AGAIN <<"; empty for Neutral and Sent.
+// " >> RECONNECTED <<", " >> SEND AGAIN <<"; empty for Neutral and Sent. Each fits the
+// status label whole.
 QString StatusCaption(CommandStatus status);

@@ -29,10 +29,13 @@ struct StartLines {
 };
 
 // A start as the session reports it: the lines read, and when the start line ended (UTC
-// milliseconds since 1970, the moment its chunk was read).
+// milliseconds since 1970, the moment its chunk was read). A start fetched from the clock's
+// memory was printed on request, maybe long after it was made: its time says nothing of the
+// clock's time at its reception.
 struct StartRecord {
     qint64 receivedMs = 0;
     StartLines lines;
+    bool fetched = false;
 };
 
 // Finds start lines in received chunks, however the lines are cut into chunks. A line ends at

@@ -42,19 +42,16 @@ void frmDisk::load(DiskColour colour) {
     switch (colour) {
     case DiskColour::Red:
         m_ui->shaDisk->setFillColour(QColor(255, 0, 0));
-        m_ui->lblInfo->setText(
-            QStringLiteral("Time before the red color comes again after an ideal start."));
+        m_ui->lblInfo->setText(tr("Time before the red color comes again after an ideal start."));
         break;
     case DiskColour::Yellow:
         m_ui->shaDisk->setFillColour(QColor(255, 255, 0));
-        m_ui->lblInfo->setText(
-            QStringLiteral("Time when comes the yellow color before the ideal start. When "
-                           "setted to '0', the yellow is not used."));
+        m_ui->lblInfo->setText(tr("Time when comes the yellow color before the ideal start. When "
+                                  "setted to '0', the yellow is not used."));
         break;
     case DiskColour::Green:
         m_ui->shaDisk->setFillColour(QColor(0, 255, 0));
-        m_ui->lblInfo->setText(
-            QStringLiteral("Time when comes the green color before the ideal start."));
+        m_ui->lblInfo->setText(tr("Time when comes the green color before the ideal start."));
         break;
     case DiskColour::None:
         break;

@@ -1,17 +1,24 @@
 #include "journalfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtEndian>
 
 #include <atomic>
 
 namespace {
 
 constexpr int HeaderBytes = 100;
+// SQLite's write-ahead log: its header, and the magic numbers it begins with (the last bit says
+// in which byte order its checksums read the words).
+constexpr int LogHeaderBytes = 32;
+constexpr quint32 LogMagic = 0x377f0682;
+constexpr quint32 LogFormat = 3007000;
 
 qint32 BigEndian32(const QByteArray &bytes, int at) {
     quint32 value = 0;
@@ -118,4 +125,51 @@ QString JournalFile::Refusal(const Inspection &inspection) {
         break;
     }
     return {};
+}
+
+QString JournalFile::FallbackPath(const QString &path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    // A name that is all extension (".journal") keeps it whole.
+    const QString fallback = dot > 0 ? name.left(dot) + QStringLiteral("-2") + name.mid(dot)
+                                     : name + QStringLiteral("-2");
+    return info.dir().filePath(fallback);
+}
+
+QString JournalFile::ReadPath(const QString &path) {
+    const QString followed = Followed(path);
+    if (followed.isEmpty() || !TakenByOther(Inspect(followed)))
+        return path;
+    const QString fallback = FallbackPath(followed);
+    return Inspect(fallback).kind == Kind::Journal ? fallback : path;
+}
+
+bool JournalFile::LogHeaderSound(const QString &logPath) {
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return !log.exists();
+    const QByteArray header = log.read(LogHeaderBytes);
+    if (header.isEmpty())
+        return true;
+    if (header.size() < LogHeaderBytes)
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    const quint32 magic = qFromBigEndian<quint32>(bytes);
+    if ((magic & ~1u) != LogMagic || qFromBigEndian<quint32>(bytes + 4) != LogFormat)
+        return false;
+    const bool bigEndianWords = magic & 1u;
+    const auto word = [&](int at) {
+        return bigEndianWords ? qFromBigEndian<quint32>(bytes + at)
+                              : qFromLittleEndian<quint32>(bytes + at);
+    };
+    // SQLite's checksum over the first 24 bytes, two words at a time.
+    quint32 first = 0;
+    quint32 second = 0;
+    for (int at = 0; at < 24; at += 8) {
+        first += word(at) + second;
+        second += word(at + 4) + first;
+    }
+    return first == qFromBigEndian<quint32>(bytes + 24) &&
+           second == qFromBigEndian<quint32>(bytes + 28);
 }

@@ -11,7 +11,7 @@ namespace JournalFile {
 // PRAGMA application_id of every journal ("SCLJ"), and the schema version this program writes
 // (PRAGMA user_version). A journal of the first form carries neither: 0 and 0.
 inline constexpr qint32 ApplicationId = 0x53434C4A;
-inline constexpr int SchemaVersion = 1;
+inline constexpr int SchemaVersion = 5;
 
 enum class Kind {
     Missing,    // nothing there
@@ -42,6 +42,26 @@ QStringList Tables();
 // log is there, the file is taken as it stands (no writer has it open in WAL mode); otherwise
 // read-only through the writer's log.
 QString ReadOnlyUri(const QString &path);
+
+// Where the journal is kept while its path is taken by a file that is not a journal (a text
+// document, another program's SQLite database): beside it, "-2" put before the name's last
+// extension ("journal.sqlite": "journal-2.sqlite"; "journal": "journal-2"). There is only ever
+// this one: a path whose journal beside it is taken as well has none.
+QString FallbackPath(const QString &path);
+// Whether a file of this kind at a journal's path sends the journal to FallbackPath().
+inline bool TakenByOther(const Inspection &inspection) {
+    return inspection.kind == Kind::NotSqlite || inspection.kind == Kind::Foreign;
+}
+
+// The journal that a reading of `path` finds: the one beside it (FallbackPath) while a file that
+// is not a journal holds the path and that journal is there, else `path` itself. A link is
+// followed first, as the writer follows it.
+QString ReadPath(const QString &path);
+
+// Whether the write-ahead log at `logPath` still begins as SQLite wrote it: missing or empty
+// (nothing in it), or with SQLite's header and that header's checksum. A log whose header has
+// been overwritten is read as empty after a crash: every frame in it would be lost.
+bool LogHeaderSound(const QString &logPath);
 
 // Why a file of this kind is not used, in a few words ("is not a journal: ..."); empty for the
 // kinds that may be used.

@@ -1,8 +1,10 @@
 #include "journalrecorder.h"
 
 #include "journal.h"
+#include "simulateddevice.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QVariant>
 
 namespace {
@@ -11,11 +13,24 @@ qint64 NowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// One device under two names (a link and its target) is one device.
+bool SameDevice(const QString &one, const QString &other) {
+    if (one.isEmpty() || other.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(one).canonicalFilePath();
+    return one == other ||
+           (!canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath());
+}
+
 } // namespace
 
 JournalRecorder::JournalRecorder(Journal &journal, QObject *parent)
     : QObject(parent)
     , m_journal(journal) {}
+
+void JournalRecorder::setSimulatedDevice(const QString &device) {
+    m_simulatedDevice = device;
+}
 
 void JournalRecorder::commandWritten(const CommandResult &result) {
     m_journal.addFrame(result.id, result.writtenMs, result.command, result.frame);
@@ -42,7 +57,7 @@ void JournalRecorder::chunkReceived(const QByteArray &bytes) {
 }
 
 void JournalRecorder::startLineReceived(const StartRecord &start) {
-    m_journal.addStart(start.receivedMs, start.lines);
+    m_journal.addStart(start.receivedMs, start.lines, m_source, start.fetched);
 }
 
 void JournalRecorder::startDifferenceReceived(const StartRecord &start) {
@@ -56,6 +71,10 @@ void JournalRecorder::portOpened(int portNumber, const QString &device) {
                            portNumber, device, {});
     m_lostPort = 0;
     m_openPort = portNumber;
+    // Looked at each opening: a simulated clock plugged in again has a new device.
+    m_source.device = device;
+    m_source.simulated =
+        SameDevice(device, m_simulatedDevice) || SimulatedDevice::IsMarked(device);
 }
 
 void JournalRecorder::portClosed(int portNumber) {

@@ -2,6 +2,7 @@
 
 #include "commandresult.h"
 #include "startline.h"
+#include "startrecordscsv.h"
 
 #include <QObject>
 #include <QString>
@@ -10,12 +11,18 @@ class Journal;
 
 // What a clock session reports, as rows of the journal: each command written and its answer,
 // each chunk received, each start and its difference, and the port's events ("opened",
-// "closed", "lost", and "reconnected" for an opening of the Com that was lost).
+// "closed", "lost", and "reconnected" for an opening of the Com that was lost). Each start
+// carries its source: the device of the port it came through, and whether that is a simulated
+// clock (one the program started itself, or one whose device is marked as such; see
+// SimulatedDevice).
 class JournalRecorder : public QObject {
     Q_OBJECT
 
 public:
     explicit JournalRecorder(Journal &journal, QObject *parent = nullptr);
+
+    // The device of the simulated clock this program started (--simulate).
+    void setSimulatedDevice(const QString &device);
 
     void commandWritten(const CommandResult &result);
     void commandAnswered(const CommandResult &result);
@@ -28,6 +35,8 @@ public:
 
 private:
     Journal &m_journal;
+    QString m_simulatedDevice;
+    StartSource m_source; // of the port open now, or last
     int m_openPort = 0;
     int m_lostPort = 0; // the Com number the last loss was on, 0 after any opening
 };

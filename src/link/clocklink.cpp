@@ -12,7 +12,6 @@
 #include <utility>
 
 namespace {
-constexpr int AnswerTimeoutMs = 500;
 // What gathered in a rest is read this soon after it; a chunk read later came afterwards.
 constexpr qint64 GatheredReadMs = 3;
 } // namespace
@@ -123,15 +122,22 @@ bool ClockLink::sendCommand(const QString &commandText) {
     const int lossesBefore = m_lossCount;
     const int error = m_facility->write(BuildCommandFrame(commandText));
     if (error == SerialError::None) {
-        // A new command restarts the timeout: the answer to wait for is this one's.
-        m_timer2->start();
+        // A timeout running already is an older command's: the clock answers in order.
+        if (!m_timer2->isActive())
+            m_timer2->start(AnswerTimeoutMs);
         return true;
     }
-    // A timeout firing later would hide the failure behind " >> TIMEOUT <<".
-    m_timer2->stop();
     if (m_lossCount == lossesBefore)
         emit writeFailed(error);
     return false;
+}
+
+void ClockLink::awaitAnswer(int withinMs) {
+    m_timer2->start(std::max(0, withinMs));
+}
+
+void ClockLink::stopAwaitingAnswer() {
+    m_timer2->stop();
 }
 
 void ClockLink::facilityReadyRead() {
@@ -184,16 +190,16 @@ std::optional<RestPolicy::Reading> ClockLink::readChunk() {
     emit chunkReceived(chunk);
     const FilteredChunk filtered = FilterReceivedChunk(chunk);
     // ACK before NAK: a chunk holding both leaves the refusal showing.
-    if (filtered.ack) {
-        m_timer2->stop();
+    if (filtered.ack)
         emit ackReceived();
-    }
-    if (filtered.nak) {
-        m_timer2->stop();
+    if (filtered.nak)
         emit nakReceived();
+    if (filtered.ack || filtered.nak) {
+        // The answer awaited came; whoever pairs the answers sets the timeout going again for
+        // a command still waiting.
+        m_timer2->stop();
+        emit answersReceived(CommandAnswersIn(chunk));
     }
-    if (filtered.ack || filtered.nak)
-        emit answerReceived(filtered.nak ? CommandAnswer::Nack : CommandAnswer::Ack);
     emit textReceived(filtered.text);
     reading.answer = filtered.ack || filtered.nak;
     return reading;

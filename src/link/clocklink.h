@@ -5,6 +5,7 @@
 #include "startline.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -37,10 +38,19 @@ public:
     void setMonitorEnabled(bool enabled);
     bool isMonitorEnabled() const { return m_monitorEnabled; }
 
-    // Writes the frame of one command text in one write and (re)starts the 500 ms answer
-    // timeout. A failed write stops the timeout and is reported; false then.
+    // How long the clock has to answer a command, from its writing.
+    static constexpr int AnswerTimeoutMs = 500;
+
+    // Writes the frame of one command text in one write, and starts the answer timeout unless
+    // it runs already (for an older command whose answer is still awaited). A failed write is
+    // reported; false then.
     bool sendCommand(const QString &commandText);
 
+    // The answer timeout Timer2 runs for the oldest command still awaiting its answer. An
+    // answer stops it; whoever pairs answers with commands sets it going again for the time
+    // the next one has left. While it runs, answers are read the moment they arrive.
+    void awaitAnswer(int withinMs);
+    void stopAwaitingAnswer();
     QTimer &answerTimeout() { return *m_timer2; }
 
     // On while the operator wants the clock connected: a port lost meanwhile is watched for
@@ -52,9 +62,9 @@ public:
 signals:
     void ackReceived();
     void nakReceived();
-    // Once per chunk holding an answer byte, after ackReceived() and nakReceived(): Nack when
-    // the chunk holds a NAK, else Ack.
-    void answerReceived(CommandAnswer answer);
+    // Once per chunk holding answer bytes, after ackReceived() and nakReceived(): every ACK and
+    // NAK of the chunk, in order (see CommandAnswersIn).
+    void answersReceived(const QList<CommandAnswer> &answers);
     void answerTimedOut();
     // The chunk's text for the receive box. Also sent empty when a chunk held only bytes that
     // are removed: the box's selection is replaced by it all the same.

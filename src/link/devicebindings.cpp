@@ -1,5 +1,7 @@
 #include "devicebindings.h"
 
+#include "homefolder.h"
+
 #include <QSettings>
 
 namespace {
@@ -14,7 +16,10 @@ QString Group(int comNumber) {
 
 } // namespace
 
+// Without a usable home folder nothing is bound: the settings file would land somewhere else.
 DeviceBinding DeviceBindings::load(int comNumber) {
+    if (!HomeFolderProblem().isEmpty())
+        return {};
     QSettings settings(QSettings::UserScope, Organisation, Application);
     settings.beginGroup(Group(comNumber));
     return {settings.value(QStringLiteral("device")).toString(),
@@ -28,6 +33,8 @@ DeviceBinding DeviceBindings::forRun(int comNumber, const QString &commandLinePa
 }
 
 void DeviceBindings::store(int comNumber, const DeviceBinding &binding) {
+    if (!HomeFolderProblem().isEmpty())
+        return;
     QSettings settings(QSettings::UserScope, Organisation, Application);
     if (binding.isDefault()) {
         settings.remove(Group(comNumber));

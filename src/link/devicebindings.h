@@ -10,6 +10,7 @@ DeviceBinding load(int comNumber);
 // What Com n opens in this run: a path given on the command line (non-empty) wins over the
 // stored binding.
 DeviceBinding forRun(int comNumber, const QString &commandLinePath);
-// Stores the binding of Com n; a default binding removes what was stored.
+// Stores the binding of Com n; a default binding removes what was stored. Without a usable home
+// folder (HomeFolderProblem) nothing is stored or loaded.
 void store(int comNumber, const DeviceBinding &binding);
 } // namespace DeviceBindings

@@ -1,5 +1,6 @@
 #include "devicewatch.h"
 
+#include "nearestfolder.h"
 #include "serialdevicecheck.h"
 #include "serialdevices.h"
 
@@ -21,16 +22,7 @@ QString FolderToWatch(const QString &portName) {
     const QString location = PortSystemLocation(portName);
     if (!QDir::isAbsolutePath(location))
         return {};
-    // Climbed by name: QDir::cdUp() will not leave a folder that has gone for one that has gone
-    // too (udev removes /dev/serial with /dev/serial/by-id).
-    QString folder = QFileInfo(QDir::cleanPath(location)).absolutePath();
-    while (!QFileInfo(folder).isDir()) {
-        const QString up = QFileInfo(folder).absolutePath();
-        if (up == folder)
-            return {};
-        folder = up;
-    }
-    return folder;
+    return NearestExistingFolder(location);
 }
 
 } // namespace

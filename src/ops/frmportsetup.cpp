@@ -44,7 +44,10 @@ QVariant BindingData(const DeviceBinding &binding) {
     return QStringList{binding.path, binding.serialNumber};
 }
 
-const QString OtherDevice = QStringLiteral("Other device ...");
+// Read when the list is filled, so that it comes in the language loaded by then.
+QString OtherDevice() {
+    return frmPortSetup::tr("Other device ...");
+}
 
 } // namespace
 
@@ -115,7 +118,7 @@ void frmPortSetup::fillChoices(int index, const DeviceBinding &chosen) {
     QComboBox *choices = m_cboCom[index];
     const QString usual = DefaultPortName(index + 1);
     choices->clear();
-    choices->addItem(QStringLiteral("Default (%1)").arg(usual), BindingData({}));
+    choices->addItem(tr("Default (%1)").arg(usual), BindingData({}));
     int current = 0;
     for (const SerialDeviceInfo &device : std::as_const(m_devices)) {
         const bool isChosen = current == 0 && BindingMatches(chosen, device);
@@ -130,12 +133,11 @@ void frmPortSetup::fillChoices(int index, const DeviceBinding &chosen) {
     // shown as it is when the device is there (a pseudo-terminal, a link, a Bluetooth line).
     if (!chosen.isDefault() && current == 0) {
         current = choices->count();
-        choices->addItem(isThere(chosen.path)
-                             ? chosen.path
-                             : QStringLiteral("%1 (not present)").arg(chosen.path),
+        choices->addItem(isThere(chosen.path) ? chosen.path
+                                              : tr("%1 (not present)").arg(chosen.path),
                          BindingData(chosen));
     }
-    choices->addItem(OtherDevice);
+    choices->addItem(OtherDevice());
     choices->setCurrentIndex(current);
     m_lastChoice[index] = current;
 }
@@ -145,9 +147,9 @@ void frmPortSetup::chooseOtherDevice(int index) {
     const int before = m_lastChoice[index];
     QInputDialog prompt(this);
     prompt.setObjectName(QStringLiteral("dlgOtherDevice"));
-    prompt.setWindowTitle(QStringLiteral("Other device"));
+    prompt.setWindowTitle(tr("Other device"));
     prompt.setLabelText(
-        QStringLiteral("The device Com%1 opens (a path, such as /dev/rfcomm0):").arg(index + 1));
+        tr("The device Com%1 opens (a path, such as /dev/rfcomm0):").arg(index + 1));
     prompt.setTextValue(binding(index + 1).path);
     const QString path =
         prompt.exec() == QDialog::Accepted ? prompt.textValue().trimmed() : QString();
@@ -157,7 +159,11 @@ void frmPortSetup::chooseOtherDevice(int index) {
     }
     if (const int refused = m_checkDevice ? m_checkDevice(path) : SerialError::None;
         refused != SerialError::None) {
-        m_ui->lblDeviceCheck->setText(QStringLiteral("%1: %2").arg(path, PortStatusText(refused)));
+        // A path that is there but is no serial line is told as what it is, not as missing.
+        const QString what =
+            refused == SerialError::NoSuchPort ? NotSerialDeviceText(path) : QString();
+        m_ui->lblDeviceCheck->setText(
+            QStringLiteral("%1: %2").arg(path, what.isEmpty() ? PortStatusText(refused) : what));
         choices->setCurrentIndex(before);
         return;
     }

@@ -10,8 +10,13 @@
 #include <QPixmap>
 
 namespace {
-const QString ConnectCaption = QStringLiteral("CONNECT");
-const QString DisconnectCaption = QStringLiteral("DISCONNECT");
+// Read when shown, so that they come in the language loaded by then.
+QString ConnectCaption() {
+    return frmSerialPort::tr("CONNECT");
+}
+QString DisconnectCaption() {
+    return frmSerialPort::tr("DISCONNECT");
+}
 } // namespace
 
 frmSerialPort::frmSerialPort(const QStringList &devices, QWidget *parent)
@@ -51,7 +56,7 @@ frmSerialPort::~frmSerialPort() {
 }
 
 void frmSerialPort::load(const QStringList &devices) {
-    m_ui->cmdOK->setText(DisconnectCaption);
+    m_ui->cmdOK->setText(DisconnectCaption());
     showDevicesInTooltips(devices);
 }
 
@@ -61,7 +66,7 @@ void frmSerialPort::showDevicesInTooltips(const QStringList &devices) {
         const QString device = devices.value(index);
         if (device.isEmpty())
             continue;
-        QString tip = QStringLiteral("Opens %1").arg(device);
+        QString tip = tr("Opens %1").arg(device);
         const QString target = QFileInfo(device).canonicalFilePath();
         if (!target.isEmpty() && target != device)
             tip += QStringLiteral(" (%1)").arg(target);
@@ -70,7 +75,7 @@ void frmSerialPort::showDevicesInTooltips(const QStringList &devices) {
 }
 
 void frmSerialPort::optPortClicked(int index) {
-    m_ui->cmdOK->setText(ConnectCaption);
+    m_ui->cmdOK->setText(ConnectCaption());
     emit portChosen(index + 1);
 }
 
@@ -79,20 +84,19 @@ void frmSerialPort::showPortResult(int errorNumber, bool portOpen) {
     // 8012 (the port was not open) leaves the status as it was.
     if (const QString text = PortStatusText(errorNumber); !text.isEmpty())
         m_ui->lblPortStatus->setText(text);
-    m_ui->cmdOK->setText(portOpen ? ConnectCaption : DisconnectCaption);
+    m_ui->cmdOK->setText(portOpen ? ConnectCaption() : DisconnectCaption());
 }
 
 void frmSerialPort::showPortHolder(const QString &holder) {
-    m_ui->lblPortStatus->setToolTip(holder.isEmpty() ? QString()
-                                                     : QStringLiteral("In use by %1").arg(holder));
+    m_ui->lblPortStatus->setToolTip(holder.isEmpty() ? QString() : tr("In use by %1").arg(holder));
 }
 
 void frmSerialPort::markSimulated(int comNumber, const QString &device) {
     if (QAbstractButton *option = m_optPort->button(comNumber - 1))
-        option->setToolTip(QStringLiteral("Opens the simulated clock (%1)").arg(device));
+        option->setToolTip(tr("Opens the simulated clock (%1)").arg(device));
 }
 
 void frmSerialPort::cmdOKClicked() {
-    m_connectChosen = m_ui->cmdOK->text() == ConnectCaption;
+    m_connectChosen = m_ui->cmdOK->text() == ConnectCaption();
     accept();
 }

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,4 +48,25 @@ void QuitOnTerminationSignals() {
 
 void IgnoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void WhenReaderGoes(int fd, QObject *context, const std::function<void()> &gone) {
+    struct stat status {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    // Only a pipe's writing end: there a poll reports nothing to read, ever, and an error once
+    // no reader is left. A terminal, a file or a pipe open both ways would report input, again
+    // and again.
+    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode) || flags < 0 ||
+        (flags & O_ACCMODE) != O_WRONLY)
+        return;
+    // A read notifier is woken by the error too.
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fd, gone] {
+        pollfd look{fd, 0, 0};
+        if (::poll(&look, 1, 0) != 1 || (look.revents & (POLLERR | POLLHUP)) == 0)
+            return;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        gone();
+    });
 }

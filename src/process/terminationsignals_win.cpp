@@ -20,3 +20,5 @@ void QuitOnTerminationSignals() {
 }
 
 void IgnoreBrokenPipe() {}
+
+void WhenReaderGoes(int, QObject *, const std::function<void()> &) {}

@@ -30,16 +30,9 @@ ClockSession::ClockSession(SerialFacility *facility, QObject *parent)
 ClockSession::~ClockSession() = default;
 
 void ClockSession::connectLink() {
-    // The label sees every answer byte; the pairing sees one answer per chunk.
-    connect(m_link, &ClockLink::ackReceived, this,
-            [this] { emit statusChanged(CommandStatus::Ack); });
-    connect(m_link, &ClockLink::nakReceived, this,
-            [this] { emit statusChanged(CommandStatus::Nack); });
-    connect(m_link, &ClockLink::answerReceived, this, &ClockSession::answer);
-    connect(m_link, &ClockLink::answerTimedOut, this, [this] {
-        answer(CommandAnswer::Timeout);
-        emit statusChanged(CommandStatus::Timeout);
-    });
+    // The label follows the answers as the pairing decides them (see answersCame()).
+    connect(m_link, &ClockLink::answersReceived, this, &ClockSession::answersCame);
+    connect(m_link, &ClockLink::answerTimedOut, this, &ClockSession::answerTimedOut);
     connect(m_link, &ClockLink::textReceived, this, &ClockSession::textReceived);
     connect(m_link, &ClockLink::chunkReceived, this, &ClockSession::chunkRead);
     connect(m_link, &ClockLink::portOpened, this, [this](int portNumber, const QString &device) {
@@ -47,7 +40,7 @@ void ClockSession::connectLink() {
         emit portOpened(portNumber, device);
     });
     connect(m_link, &ClockLink::portClosed, this, [this](int portNumber) {
-        answer(CommandAnswer::None);
+        decideAll(CommandAnswer::None);
         lineCut();
         emit portClosed(portNumber);
     });
@@ -56,19 +49,21 @@ void ClockSession::connectLink() {
         // A send-all under way stops at its next step: the clock has only part of the values.
         if (!m_sequences.isEmpty())
             m_sendAllCut = true;
-        answer(CommandAnswer::PortLost);
+        // Whatever comes after the loss answers nothing written before it.
+        decideAll(CommandAnswer::PortLost);
+        m_labelFor = 0;
         lineCut();
         emit portLost(errorNumber);
-        emit statusChanged(CommandStatus::PortLost);
+        showStatus(CommandStatus::PortLost);
     });
     connect(m_link, &ClockLink::writeFailed, this, [this](int errorNumber) {
         emit writeFailed(errorNumber);
-        emit statusChanged(CommandStatus::WriteFailed);
+        showStatus(CommandStatus::WriteFailed);
     });
     connect(m_link, &ClockLink::portReopened, this, [this] {
         emit portReconnected();
-        emit statusChanged(m_sendAllCut ? CommandStatus::ReconnectedSendAgain
-                                        : CommandStatus::Reconnected);
+        showStatus(m_sendAllCut ? CommandStatus::ReconnectedSendAgain
+                                : CommandStatus::Reconnected);
     });
 }
 
@@ -176,43 +171,105 @@ bool ClockSession::isWaitingForDevice() const {
 void ClockSession::sendCommand(const QString &commandText) {
     if (m_stopped)
         return;
-    // A failed write has reported itself; its status stays.
-    if (!m_link->sendCommand(commandText))
+    // A failed write has reported itself; its status stays, whatever older commands are told.
+    if (!m_link->sendCommand(commandText)) {
+        m_labelFor = 0;
         return;
+    }
     m_sendAllCut = false;
-    // What came before this frame was read before it went out: the last command's answer can
-    // no longer come.
-    answer(CommandAnswer::None);
-    m_awaited = CommandResult{m_awaited.id + 1,
-                              commandText,
-                              BuildCommandFrame(commandText),
-                              QDateTime::currentMSecsSinceEpoch(),
-                              CommandAnswer::Pending,
-                              -1};
-    m_sinceWritten.start();
-    emit commandWritten(m_awaited);
-    emit statusChanged(CommandStatus::Sent);
+    Awaited written{CommandResult{++m_lastId, commandText, BuildCommandFrame(commandText),
+                                  QDateTime::currentMSecsSinceEpoch(), CommandAnswer::Pending, -1},
+                    {}};
+    written.sinceWritten.start();
+    m_awaited.append(written);
+    m_labelFor = m_lastId;
+    if (commandText == CommandGetStartTimes()) {
+        m_fetching = true;
+        m_sinceRead.start();
+    }
+    emit commandWritten(written.result);
+    showStatus(CommandStatus::Sent);
 }
 
-void ClockSession::answer(CommandAnswer outcome) {
-    if (m_awaited.answer != CommandAnswer::Pending)
-        return;
-    m_awaited.answer = outcome;
+// The label shows the answer of the last command written, as a prompt clock gives it before
+// the next command goes out: an older command's late answer is not shown over it. An answer
+// that no command awaits shows as it comes, except over the warning to send again.
+void ClockSession::answersCame(const QList<CommandAnswer> &answers) {
+    bool showAck = false;
+    bool showNak = false;
+    for (const CommandAnswer answer : answers) {
+        const bool shown = m_awaited.isEmpty() ? !m_sendAgainShown : decideOldest(answer);
+        if (shown && answer == CommandAnswer::Ack)
+            showAck = true;
+        else if (shown)
+            showNak = true;
+    }
+    awaitOldest();
+    // ACK before NAK, as the receive monitor finds them in a chunk.
+    if (showAck)
+        showStatus(CommandStatus::Ack);
+    if (showNak)
+        showStatus(CommandStatus::Nack);
+}
+
+void ClockSession::answerTimedOut() {
+    // Every command waits its own time from its writing; the timer ran for the oldest.
+    bool shown = decideOldest(CommandAnswer::Timeout);
+    while (!m_awaited.isEmpty() &&
+           m_awaited.constFirst().sinceWritten.elapsed() >= ClockLink::AnswerTimeoutMs)
+        shown = decideOldest(CommandAnswer::Timeout) || shown;
+    awaitOldest();
+    if (shown)
+        showStatus(CommandStatus::Timeout);
+}
+
+void ClockSession::decideAll(CommandAnswer outcome) {
+    while (!m_awaited.isEmpty())
+        decideOldest(outcome);
+    awaitOldest();
+}
+
+bool ClockSession::decideOldest(CommandAnswer outcome) {
+    if (m_awaited.isEmpty())
+        return false;
+    Awaited oldest = m_awaited.takeFirst();
+    oldest.result.answer = outcome;
     if (outcome == CommandAnswer::Ack || outcome == CommandAnswer::Nack ||
         outcome == CommandAnswer::Timeout)
-        m_awaited.answerAfterMs = static_cast<int>(m_sinceWritten.elapsed());
-    emit commandAnswered(m_awaited);
+        oldest.result.answerAfterMs = static_cast<int>(oldest.sinceWritten.elapsed());
+    emit commandAnswered(oldest.result);
+    return oldest.result.id == m_labelFor;
+}
+
+void ClockSession::awaitOldest() {
+    if (m_awaited.isEmpty()) {
+        m_link->stopAwaitingAnswer();
+        return;
+    }
+    m_link->awaitAnswer(ClockLink::AnswerTimeoutMs -
+                        static_cast<int>(m_awaited.constFirst().sinceWritten.elapsed()));
+}
+
+void ClockSession::showStatus(CommandStatus status) {
+    m_sendAgainShown = status == CommandStatus::ReconnectedSendAgain;
+    emit statusChanged(status);
 }
 
 void ClockSession::chunkRead(const QByteArray &bytes) {
     emit chunkReceived(bytes);
+    // A fetch's printing has ended once the line has been quiet this long (the clock prints
+    // its memory in one go at 9600 baud); what comes after is live again.
+    constexpr qint64 FetchQuietMs = 1000;
+    if (m_fetching && m_sinceRead.elapsed() > FetchQuietMs)
+        m_fetching = false;
+    m_sinceRead.start();
     const QList<StartLineReader::Found> found = m_startLines.feed(bytes);
     if (found.isEmpty())
         return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const StartLineReader::Found &line : found) {
         if (line.kind == StartLineReader::Found::Kind::Start) {
-            m_lastStart = StartRecord{now, line.start};
+            m_lastStart = StartRecord{now, line.start, m_fetching};
             emit startLineReceived(m_lastStart);
         } else {
             m_lastStart.lines.difference = line.difference;
@@ -221,9 +278,11 @@ void ClockSession::chunkRead(const QByteArray &bytes) {
     }
 }
 
-// A new opening, a closing or a loss: what comes next begins a line of its own.
+// A new opening, a closing or a loss: what comes next begins a line of its own, and no fetch's
+// printing goes on.
 void ClockSession::lineCut() {
     m_startLines.lineLost();
+    m_fetching = false;
 }
 
 void ClockSession::sendAll() {
@@ -236,7 +295,7 @@ void ClockSession::sendAll() {
         m_params,
         [this](int digit, const QString &commandText) {
             emit sendAllStep(digit);
-            emit statusChanged(CommandStatus::Neutral);
+            showStatus(CommandStatus::Neutral);
             sendCommand(commandText);
         },
         [this, lossesBefore] { return !m_stopped && isPortOpen() && m_lossCount == lossesBefore; },
@@ -258,19 +317,28 @@ void ClockSession::sequenceEnded(SendAllSequence *sequence, bool complete) {
 }
 
 void ClockSession::setRacing(bool running) {
-    emit statusChanged(CommandStatus::Neutral);
+    showStatus(CommandStatus::Neutral);
     sendCommand(CommandRacing(running));
 }
 
 void ClockSession::getStartTimes() {
-    emit statusChanged(CommandStatus::Neutral);
+    showStatus(CommandStatus::Neutral);
     sendCommand(CommandGetStartTimes());
 }
 
 void ClockSession::sendTimeBetweenStarts(int minutes, int seconds) {
     sendCommand(CommandTimeBetweenStarts(TwoDigitField(minutes), TwoDigitField(seconds)));
-    m_params.TimeBetweenStartsMin = static_cast<std::int16_t>(minutes);
-    m_params.TimeBetweenStartsSec = static_cast<std::int16_t>(seconds);
+    ClockParameters params = m_params;
+    params.TimeBetweenStartsMin = static_cast<std::int16_t>(minutes);
+    params.TimeBetweenStartsSec = static_cast<std::int16_t>(seconds);
+    setParameters(params);
+}
+
+void ClockSession::setParameters(const ClockParameters &params) {
+    if (params == m_params)
+        return;
+    m_params = params;
+    emit parametersChanged();
 }
 
 void ClockSession::stop() {

@@ -35,8 +35,11 @@ public:
     explicit ClockSession(SerialFacility *facility, QObject *parent = nullptr);
     ~ClockSession() override;
 
-    ClockParameters &parameters() { return m_params; }
+    // The parameter set is changed here only, so that whoever shows it hears of every change.
     const ClockParameters &parameters() const { return m_params; }
+    // Stores the whole set; parametersChanged() when any field differs. Nothing is sent: the
+    // values go out with the next send-all.
+    void setParameters(const ClockParameters &params);
 
     // Which device each Com opens.
     // Com n (1 to 4) opens this device in this run, over any binding.
@@ -91,7 +94,8 @@ public:
     void setRacing(bool running);
     // "US": the clock prints its recorded start times back, after a status reset.
     void getStartTimes();
-    // "TD" with two digits each of minutes and seconds; the values are stored as well.
+    // "TD" with two digits each of minutes and seconds; the values are stored as well (with
+    // parametersChanged() when they differ).
     void sendTimeBetweenStarts(int minutes, int seconds);
 
     // Every running sequence ends now and nothing more is written, by it or by any later one
@@ -101,13 +105,17 @@ public:
     bool isSendAllRunning() const { return !m_sequences.isEmpty(); }
 
 signals:
+    // A field of the parameter set has a new value.
+    void parametersChanged();
     // What the status label shows now.
     void statusChanged(CommandStatus status);
     // A command's frame has gone out whole; its answer is Pending.
     void commandWritten(const CommandResult &result);
-    // The command's answer is decided: once per command written, as soon as it is known (the
-    // answer came, the timeout passed, the next command was written, the port closed or was
-    // lost). An answer that comes after that is shown on the label but answers nothing.
+    // The command's answer is decided: once per command written, as soon as it is known (its
+    // answer came, its own answer timeout passed, the port closed or was lost), in the order
+    // the commands were written. The clock answers every frame in order, so an answer belongs
+    // to the oldest command still waiting for one; an answer with none waiting answers
+    // nothing.
     void commandAnswered(const CommandResult &result);
     // The text of one received chunk for the receive box (may be empty, see ClockLink).
     void textReceived(const QString &text);
@@ -141,8 +149,16 @@ private:
     void connectLink();
     void chunkRead(const QByteArray &bytes);
     void lineCut();
-    // The awaited command's answer is decided.
-    void answer(CommandAnswer outcome);
+    // The clock's answers of one chunk, in order.
+    void answersCame(const QList<CommandAnswer> &answers);
+    void answerTimedOut();
+    // Every command still awaiting its answer is decided so (a closing, a loss).
+    void decideAll(CommandAnswer outcome);
+    // The oldest command awaiting its answer is decided; true when the label shows it.
+    bool decideOldest(CommandAnswer outcome);
+    // The answer timeout runs for the oldest command still awaiting its answer.
+    void awaitOldest();
+    void showStatus(CommandStatus status);
     void sequenceEnded(SendAllSequence *sequence, bool complete);
 
     ClockParameters m_params;
@@ -155,11 +171,23 @@ private:
     int m_lossCount = 0;
     // A loss cut a send-all short, and no command has been written since.
     bool m_sendAllCut = false;
+    // The label shows the warning to send again; an answer no command awaits leaves it there.
+    bool m_sendAgainShown = false;
 
-    // The last command written (none yet: id 0, nothing to decide) and its answer so far.
-    CommandResult m_awaited{0, {}, {}, 0, CommandAnswer::None, -1};
-    QElapsedTimer m_sinceWritten;
+    // The commands written whose answers are still awaited, oldest first.
+    struct Awaited {
+        CommandResult result;
+        QElapsedTimer sinceWritten;
+    };
+    QList<Awaited> m_awaited;
+    quint64 m_lastId = 0; // of the last command written; 0 before the first
+    // The command whose answer the label shows: the last one written, until a failed write or
+    // a loss (0: none; an answer then shows only when it answers no command at all).
+    quint64 m_labelFor = 0;
 
     StartLineReader m_startLines;
     StartRecord m_lastStart;
+    // The clock prints its memory after a fetch ("US") until its line goes quiet.
+    bool m_fetching = false;
+    QElapsedTimer m_sinceRead;
 };

@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTime>
 #include <QTimer>
 
@@ -51,6 +52,11 @@ int main(int argc, char *argv[]) {
                                           QStringLiteral("Answer nothing at all."));
     const QCommandLineOption refuseOption(QStringLiteral("refuse"),
                                           QStringLiteral("Answer NAK to every frame."));
+    const QCommandLineOption dropOption(
+        QStringLiteral("drop-answer"),
+        QStringLiteral("Lose the answer to the <n>-th frame (1 for the first): the clock does "
+                       "what it says, and nothing comes back."),
+        QStringLiteral("n"));
     const QCommandLineOption paceOption(
         QStringLiteral("baud-pace"),
         QStringLiteral("Hear and send no faster than a 9600 baud line (about 1.04 ms per byte)."));
@@ -68,14 +74,30 @@ int main(int argc, char *argv[]) {
         QStringLiteral("replug-after-ms"),
         QStringLiteral("How long the clock stays unplugged (default 3000)."), QStringLiteral("ms"),
         QStringLiteral("3000"));
-    parser.addOptions({linkOption, delayOption, silentOption, refuseOption, paceOption,
-                       hangUpOption, unplugOption, replugOption});
+    const QCommandLineOption offsetOption(
+        QStringLiteral("clock-offset-ms"),
+        QStringLiteral("Keep a time <ms> milliseconds ahead of the PC's (behind when negative): "
+                       "the times of the starts it prints."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption driftOption(
+        QStringLiteral("clock-drift-ppm"),
+        QStringLiteral("Gain <ppm> millionths of a second a second on the PC from the start on "
+                       "(lose when negative)."),
+        QStringLiteral("ppm"), QStringLiteral("0"));
+    parser.addOptions({linkOption, delayOption, silentOption, refuseOption, dropOption, paceOption,
+                       hangUpOption, unplugOption, replugOption, offsetOption, driftOption});
     parser.process(app);
 
     bool ok = false;
     const int delayMs = parser.value(delayOption).toInt(&ok);
     if (!ok || delayMs < 0)
         return Fail(QStringLiteral("--delay-ms needs a whole number of milliseconds"));
+    int droppedAnswer = 0;
+    if (parser.isSet(dropOption)) {
+        droppedAnswer = parser.value(dropOption).toInt(&ok);
+        if (!ok || droppedAnswer < 1)
+            return Fail(QStringLiteral("--drop-answer needs a frame number from 1"));
+    }
     int hangUpMs = -1;
     if (parser.isSet(hangUpOption)) {
         hangUpMs = parser.value(hangUpOption).toInt(&ok);
@@ -95,6 +117,15 @@ int main(int argc, char *argv[]) {
                                        "on a new device, under the same link"));
     }
 
+    const qint64 offsetMs = parser.value(offsetOption).toLongLong(&ok);
+    if (!ok || qAbs(offsetMs) >= 12 * 3600 * 1000)
+        return Fail(QStringLiteral("--clock-offset-ms needs a whole number of milliseconds, "
+                                   "less than 12 hours either way"));
+    const double driftPpm = parser.value(driftOption).toDouble(&ok);
+    if (!ok || !qIsFinite(driftPpm) || qAbs(driftPpm) > 1e5)
+        return Fail(QStringLiteral("--clock-drift-ppm needs a number of parts per million, at "
+                                   "most 100000 either way"));
+
     // A log reader that goes away must not take the clock (and the removal of its link) with it;
     // SIGTERM, SIGINT and SIGHUP end the event loop, so that the link goes too.
     std::signal(SIGPIPE, SIG_IGN);
@@ -106,9 +137,16 @@ int main(int argc, char *argv[]) {
     clock.setAnswerDelay(delayMs);
     clock.setSilent(parser.isSet(silentOption));
     clock.setRefuseAll(parser.isSet(refuseOption));
+    clock.setDroppedAnswer(droppedAnswer);
     clock.setBaudPacing(parser.isSet(paceOption));
+    clock.setTimeOffset(offsetMs, driftPpm, QDateTime::currentMSecsSinceEpoch());
     if (!clock.open())
         return Fail(QStringLiteral("no pseudo-terminal: %1").arg(clock.errorString()));
+    if (!clock.isMarked())
+        std::fprintf(stderr,
+                     "clock-sim: %s could not be marked as a simulated clock in the runtime "
+                     "folder: its starts are journalled as a real clock's\n",
+                     qPrintable(clock.devicePath()));
 
     DeviceLink link;
     const QString linkPath = parser.value(linkOption);

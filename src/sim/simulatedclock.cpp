@@ -4,10 +4,12 @@
 #include "commandrules.h"
 #include "printerstartline.h"
 
+#include <QDateTime>
 #include <QSocketNotifier>
 #include <QTime>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -67,6 +69,8 @@ bool SimulatedClock::open() {
         tcsetattr(m_slaveFd, TCSANOW, &tio);
     }
     fcntl(m_masterFd, F_SETFL, fcntl(m_masterFd, F_GETFL) | O_NONBLOCK);
+    // Rehearsal starts are told from race starts by this mark, before anyone can open the device.
+    m_marked = m_mark.set(m_devicePath);
 
     m_readNotifier = new QSocketNotifier(m_masterFd, QSocketNotifier::Read, this);
     m_writeNotifier = new QSocketNotifier(m_masterFd, QSocketNotifier::Write, this);
@@ -94,6 +98,9 @@ void SimulatedClock::closeDescriptors() {
     m_raceRunning = false;
     m_delayed.clear();
     m_line.clear();
+    // Gone before the device, whose number another program may have next.
+    m_mark.clear();
+    m_marked = false;
     if (m_slaveFd >= 0)
         ::close(m_slaveFd);
     m_slaveFd = -1;
@@ -178,8 +185,14 @@ void SimulatedClock::judge(const FrameReassembler::Piece &piece, Answer &given, 
             break;
         }
     }
-    answer(QByteArray(1, given == Answer::Ack ? Ack : Nak));
-    if (given == Answer::Ack)
+    const bool accepted = given == Answer::Ack;
+    if (++m_framesHeard == m_droppedAnswer) {
+        reason += QStringLiteral(", answer dropped");
+        given = Answer::None;
+    } else {
+        answer(QByteArray(1, accepted ? Ack : Nak));
+    }
+    if (accepted)
         carryOut(piece.text);
 }
 
@@ -220,11 +233,22 @@ void SimulatedClock::raceTimerTimeout() {
 }
 
 void SimulatedClock::recordStart() {
-    const QString line =
-        PrinterStartLine(++m_lastStartNumber, QTime::currentTime(), m_params.PrecisionCode);
+    const QString line = PrinterStartLine(
+        ++m_lastStartNumber, timeAt(QDateTime::currentMSecsSinceEpoch()), m_params.PrecisionCode);
     m_starts.append(line);
     emit logLine(QStringLiteral("recorded %1").arg(line));
     emit startRecorded(line);
+}
+
+void SimulatedClock::setTimeOffset(qint64 offsetMs, double driftPpm, qint64 sinceUtcMs) {
+    m_offsetMs = offsetMs;
+    m_driftPpm = driftPpm;
+    m_driftSinceMs = sinceUtcMs;
+}
+
+QTime SimulatedClock::timeAt(qint64 pcUtcMs) const {
+    const double drift = m_driftPpm * 1e-6 * static_cast<double>(pcUtcMs - m_driftSinceMs);
+    return QDateTime::fromMSecsSinceEpoch(pcUtcMs + m_offsetMs + std::llround(drift)).time();
 }
 
 void SimulatedClock::answer(const QByteArray &bytes) {

@@ -2,12 +2,14 @@
 
 #include "clockparameters.h"
 #include "framereassembler.h"
+#include "simulateddevice.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <QTimer>
 
 class QSocketNotifier;
@@ -36,6 +38,9 @@ public:
     bool open();
     bool isOpen() const { return m_masterFd >= 0; }
     QString devicePath() const { return m_devicePath; }
+    // The device is marked as a simulated clock's for the programs that record its starts
+    // (see SimulatedDevice); false where the system could not mark it.
+    bool isMarked() const { return m_marked; }
     QString errorString() const { return m_errorString; }
 
     // Unplugs the clock: the master side is closed, so the controller's port sees the line go.
@@ -47,10 +52,19 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // A refusing clock answers NAK to every frame and changes nothing.
     void setRefuseAll(bool refuse) { m_refuseAll = refuse; }
+    // The answer to the n-th frame heard (1 for the first; 0 for none) is lost on the line:
+    // the clock does what the frame says and nothing reaches the controller.
+    void setDroppedAnswer(int frameNumber) { m_droppedAnswer = qMax(0, frameNumber); }
     // Works at the pace of a 9600 baud line (10 bit times, about 1.04 ms, per byte) instead of
     // as fast as the pseudo-terminal goes: answers go out byte by byte, and a frame is answered
     // only after the time its own bytes take on such a line.
     void setBaudPacing(bool paced) { m_baudPacing = paced; }
+
+    // A clock that is not on the PC's time: it reads the PC's time plus `offsetMs`, plus
+    // `driftPpm` millionths of the time since `sinceUtcMs` (the PC's UTC ms since 1970).
+    void setTimeOffset(qint64 offsetMs, double driftPpm, qint64 sinceUtcMs);
+    // The clock's time (local, time of day) when the PC's UTC time is `pcUtcMs`.
+    QTime timeAt(qint64 pcUtcMs) const;
 
     const ClockParameters &parameters() const { return m_params; }
     bool isRaceRunning() const { return m_raceRunning; }
@@ -97,6 +111,8 @@ private:
     int m_slaveFd = -1;
     QString m_devicePath;
     QString m_errorString;
+    SimulatedDevice::Mark m_mark;
+    bool m_marked = false;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
 
@@ -112,8 +128,13 @@ private:
     QElapsedTimer m_clock;
     QTimer m_outputTimer;
 
+    qint64 m_offsetMs = 0;
+    double m_driftPpm = 0;
+    qint64 m_driftSinceMs = 0;
     int m_answerDelayMs = 0;
     bool m_silent = false;
     bool m_refuseAll = false;
+    int m_droppedAnswer = 0;
+    int m_framesHeard = 0; // frames (not noise) heard since the clock started
     bool m_baudPacing = false;
 };

@@ -1,58 +1,27 @@
 #include "frmstartlist.h"
 #include "ui_frmstartlist.h"
 
+#include "clockoffsetlabel.h"
 #include "journal.h"
+#include "journalreader.h"
 #include "journalwatch.h"
+#include "startlistmodel.h"
+#include "startlisttexts.h"
 
 #include <QDir>
-
-#include <QFileDialog>
-#include <QSaveFile>
 #include <QScrollBar>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <limits>
 
 namespace {
 
-enum Column { StartNumber, ClockTime, IdealTime, Difference, ReceivedAt };
-
-// Sorted by the value under SortRole where a column has one (numbers, times received), by its
-// text otherwise.
-constexpr int SortRole = Qt::UserRole;
-
-// The day chosen: a date, or no date for every record.
-const QString AllDays = QStringLiteral("All");
-
-class SortItem : public QTableWidgetItem {
-public:
-    using QTableWidgetItem::QTableWidgetItem;
-    bool operator<(const QTableWidgetItem &other) const override {
-        const QVariant mine = data(SortRole);
-        const QVariant theirs = other.data(SortRole);
-        if (mine.isValid() && theirs.isValid())
-            return QVariant::compare(mine, theirs) == QPartialOrdering::Less;
-        if (mine.isValid() != theirs.isValid())
-            return !mine.isValid(); // absent values first
-        return QTableWidgetItem::operator<(other);
-    }
-};
-
-SortItem *Item(const QString &text, const QVariant &sortValue = {}) {
-    auto *item = new SortItem(text);
-    if (sortValue.isValid())
-        item->setData(SortRole, sortValue);
-    return item;
-}
-
-QVariant DifferenceValue(const QString &difference) {
-    bool ok = false;
-    const double value = difference.toDouble(&ok);
-    return ok ? QVariant(value) : QVariant();
-}
-
-QDate LocalDay(const JournalStart &start) {
-    return start.receivedUtc.toLocalTime().date();
-}
+// What the day chooser's entries hold: a date for a day, else one of these.
+const QString Last24Hours = QStringLiteral("last-24-hours");
+const QString AllDays = QStringLiteral("all");
+constexpr qint64 RollingMs = 24 * 3600 * 1000;
 
 } // namespace
 
@@ -60,12 +29,33 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::frmStartList)
     , m_journal(journal)
-    , m_watch(new JournalWatch(this)) {
+    , m_watch(new JournalWatch(this))
+    , m_model(new StartListModel(this))
+    , m_now(&QDateTime::currentDateTimeUtc) {
     m_ui->setupUi(this);
-    m_ui->tblStarts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_clockOffset = new ClockOffsetLabel(this);
+    m_ui->filter->insertWidget(m_ui->filter->indexOf(m_ui->lblCount), m_clockOffset);
+    m_rollingEdge.setSingleShot(true);
+    connect(&m_rollingEdge, &QTimer::timeout, this, &frmStartList::rollingEdgeTimeout);
+    m_model->setFilter([this](const JournalStart &start) { return isShown(start); });
+    m_ui->tblStarts->setModel(m_model);
+    // Sized to the contents when the rows are chosen again and widened for a new row: sizing
+    // to every row at every change would cost a pass over a season's records.
+    m_ui->tblStarts->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_olderPart.setSingleShot(true);
+    m_olderPart.setInterval(0);
+    connect(&m_olderPart, &QTimer::timeout, this, &frmStartList::readOlderPart);
     connect(m_ui->cmdExport, &QPushButton::clicked, this, &frmStartList::cmdExportClicked);
-    connect(m_ui->cboDay, &QComboBox::currentIndexChanged, this, [this] { showStarts(m_all); });
-    connect(m_watch, &JournalWatch::changed, this, &frmStartList::reload);
+    connect(m_ui->cmdPrint, &QPushButton::clicked, this, &frmStartList::cmdPrintClicked);
+    connect(m_ui->cmdExportPdf, &QPushButton::clicked, this, &frmStartList::cmdExportPdfClicked);
+    connect(m_ui->cboDay, &QComboBox::currentIndexChanged, this, &frmStartList::showStarts);
+    connect(m_ui->chkRehearsal, &QCheckBox::toggled, this, &frmStartList::showStarts);
+    connect(m_watch, &JournalWatch::changed, this, [this] {
+        // The files changed: a journal moved away is noticed by the writer as before a commit.
+        if (m_journal)
+            m_journal->lookAtFile();
+        reload();
+    });
     if (m_journal) {
         // This program's own records come at once; other programs' through the files.
         connect(m_journal, &Journal::startAdded, this, &frmStartList::reload);
@@ -73,26 +63,26 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
         connect(m_journal, &Journal::failed, this, &frmStartList::showProblem);
         // Free again after another program's hold, or a new journal at the path.
         connect(m_journal, &Journal::noticed, this, [this](const QString &notice) {
-            m_ui->lblJournal->setText(QStringLiteral("Journal: ") + notice);
-            if (m_journal->isReadable() && !m_watch->isActive())
+            m_ui->lblJournal->setText(tr("Journal: %1").arg(notice));
+            if (m_journal->isReadable() && m_watch->path() != m_journal->path())
                 m_watch->start(m_journal->path());
             reload();
         });
         // Opened in the background after this window.
         connect(m_journal, &Journal::opened, this, [this] {
             showProblem(m_journal->problem());
-            if (m_journal->isReadable() && !m_watch->isActive())
+            if (m_journal->isReadable() && m_watch->path() != m_journal->path())
                 m_watch->start(m_journal->path());
             reload();
         });
     }
     showProblem(journalProblem);
-    m_ui->cboDay->addItem(QStringLiteral("Today"), QDate::currentDate());
-    m_ui->cboDay->addItem(AllDays);
+    m_ui->cboDay->addItem(tr("Last 24 hours"), Last24Hours);
+    m_ui->cboDay->addItem(tr("All"), AllDays);
     if (m_journal && m_journal->isReadable())
         m_watch->start(m_journal->path());
     reload();
-    m_ui->tblStarts->sortItems(ReceivedAt, Qt::AscendingOrder);
+    m_ui->tblStarts->sortByColumn(StartListModel::ReceivedAt, Qt::AscendingOrder);
 }
 
 frmStartList::~frmStartList() {
@@ -101,121 +91,263 @@ frmStartList::~frmStartList() {
 
 void frmStartList::showProblem(const QString &problem) {
     if (!problem.isEmpty()) {
-        m_ui->lblJournal->setText(QStringLiteral("Journal off or repaired: ") + problem);
+        m_ui->lblJournal->setText(tr("Journal off or repaired: %1").arg(problem));
     } else if (m_journal && m_journal->isReadable()) {
-        m_ui->lblJournal->setText(QStringLiteral("Journal: ") +
-                                  QDir::toNativeSeparators(m_journal->path()));
+        m_ui->lblJournal->setText(
+            tr("Journal: %1").arg(QDir::toNativeSeparators(m_journal->path())));
     } else {
-        m_ui->lblJournal->setText(QStringLiteral("The journal is off."));
+        m_ui->lblJournal->setText(tr("The journal is off."));
     }
 }
 
 void frmStartList::reload() {
     if (!m_journal || !m_journal->isReadable())
         return;
+    if (!m_reader || m_reader->path() != m_journal->path()) {
+        m_reader = std::make_unique<JournalReader>(m_journal->path());
+        // The last 24 hours at once (with a margin for the clock's day); the season before
+        // them a part at a time, each part in a turn of the event loop of its own.
+        m_reader->setWholeReadFrom(QDateTime::currentDateTimeUtc().addDays(-2));
+    }
     QString why;
-    const std::optional<QList<JournalStart>> all = m_journal->readList({}, why);
-    if (!all) {
-        m_ui->lblJournal->setText(QStringLiteral("Cannot read the journal: ") + why);
+    std::optional<JournalReader::Read> read = m_reader->read(why);
+    if (!read) {
+        m_ui->lblJournal->setText(tr("Cannot read the journal: %1").arg(why));
         return;
     }
-    m_all = *all;
-    fillDays();
-    showStarts(m_all);
+    takeRecords(read->starts, read->whole);
+    if (read->partial) {
+        m_olderBefore = std::numeric_limits<qint64>::max();
+        m_olderPart.start();
+    }
 }
 
-// "Today" first, then every earlier day that has records, newest first, then "All"; the day
-// chosen stays chosen.
-void frmStartList::fillDays() {
-    QList<QDate> days;
-    const QDate today = QDate::currentDate();
-    for (auto it = m_all.crbegin(); it != m_all.crend(); ++it) {
-        const QDate day = LocalDay(*it);
-        if (day != today && !days.contains(day))
-            days.append(day);
-    }
-    std::sort(days.begin(), days.end(), std::greater<QDate>());
-    if (days == m_days && m_ui->cboDay->itemData(0).toDate() == today)
+// A part of the records received before those read whole, older ones first.
+void frmStartList::readOlderPart() {
+    if (!m_reader)
         return;
-    m_days = days;
-    QComboBox *box = m_ui->cboDay;
-    const QVariant chosen = box->currentData();
-    const bool allChosen = box->currentText() == AllDays;
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItem(QStringLiteral("Today"), today);
-    for (const QDate &day : std::as_const(m_days))
-        box->addItem(day.toString(Qt::ISODate), day);
-    box->addItem(AllDays);
-    const int index = allChosen ? box->count() - 1 : box->findData(chosen);
-    box->setCurrentIndex(index < 0 ? 0 : index);
+    constexpr int PartSize = 20000;
+    QString why;
+    const std::optional<QList<JournalStart>> older =
+        m_reader->readOlder(m_olderBefore, PartSize, why);
+    if (!older) {
+        m_ui->lblJournal->setText(tr("Cannot read the journal: %1").arg(why));
+        return;
+    }
+    if (older->isEmpty())
+        return;
+    m_olderBefore = older->first().id;
+    takeOlderRecords(*older);
+    if (older->size() == PartSize)
+        m_olderPart.start();
 }
 
-void frmStartList::showStarts(const QList<JournalStart> &starts) {
-    const QDate day = m_ui->cboDay->currentData().toDate();
-    m_shown.clear();
-    for (const JournalStart &start : starts) {
-        if (!day.isValid() || LocalDay(start) == day)
-            m_shown.append(start);
+// Records older than those held: the days they bring offered, the rows they add shown, and no
+// more told again than they change.
+void frmStartList::takeOlderRecords(const QList<JournalStart> &older) {
+    StartListModel::Merged merged;
+    QScrollBar *bar = m_ui->tblStarts->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int fromBottom = bar->maximum() - bar->value();
+    if (!m_model->addOlder(older, merged)) {
+        takeRecords(older, false);
+        return;
     }
-    QTableWidget *table = m_ui->tblStarts;
+    if (merged.newDay)
+        fillDays();
+    if (merged.shownReworked) {
+        m_clockOffset->showFrom(m_model->shownRecords());
+        showCount();
+    }
+    // The rows read stay in view: older ones come above them.
+    if (atBottom)
+        m_ui->tblStarts->scrollToBottom();
+    else
+        bar->setValue(bar->maximum() - fromBottom);
+}
+
+void frmStartList::takeRecords(const QList<JournalStart> &records, bool whole) {
+    QTableView *table = m_ui->tblStarts;
     QScrollBar *bar = table->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
     const int scrolled = bar->value();
-    const int sortColumn = table->horizontalHeader()->sortIndicatorSection();
-    const Qt::SortOrder sortOrder = table->horizontalHeader()->sortIndicatorOrder();
-    table->setSortingEnabled(false);
-    table->setRowCount(0);
-    for (const JournalStart &start : std::as_const(m_shown))
-        addRow(start);
-    table->setSortingEnabled(true);
-    table->sortItems(sortColumn, sortOrder);
+    if (whole) {
+        m_sinceUtc = m_now().addMSecs(-RollingMs);
+        m_model->setRecords(records);
+        fillDays();
+        shownReplaced();
+    } else {
+        const StartListModel::Merged merged = m_model->merge(records);
+        if (merged.newDay)
+            fillDays();
+        if (merged.whole || merged.shownReworked) {
+            shownReplaced();
+        } else {
+            bool estimated = true;
+            for (const JournalStart *start : merged.shownAdded) {
+                // Received before those told of (another writer's, late): told again whole.
+                if (estimated && !m_clockOffset->add(*start)) {
+                    m_clockOffset->showFrom(m_model->shownRecords());
+                    estimated = false;
+                }
+                widenColumns(*start);
+                if (m_view == View::Last24Hours &&
+                    (!m_oldestShownUtc.isValid() || start->receivedUtc < m_oldestShownUtc))
+                    startRollingEdge(start->receivedUtc);
+            }
+            showCount();
+        }
+        if (merged.shownAdded.isEmpty() && !merged.whole)
+            return;
+    }
     // Following new records unless the operator has scrolled away to read older ones.
     if (atBottom)
         table->scrollToBottom();
     else
         bar->setValue(scrolled);
-    m_ui->lblCount->setText(m_shown.size() == 1 ? QStringLiteral("1 start")
-                                                : QStringLiteral("%1 starts").arg(m_shown.size()));
 }
 
-void frmStartList::addRow(const JournalStart &start) {
-    QTableWidget *table = m_ui->tblStarts;
-    const int row = table->rowCount();
-    table->insertRow(row);
-    SortItem *number = Item(QString::number(start.startNumber), start.startNumber);
-    number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    table->setItem(row, StartNumber, number);
-    table->setItem(row, ClockTime, Item(start.clockTime));
-    table->setItem(row, IdealTime, Item(start.idealTime));
-    table->setItem(row, Difference, Item(start.difference, DifferenceValue(start.difference)));
-    table->setItem(
-        row, ReceivedAt,
-        Item(start.receivedUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-             start.id));
+QList<JournalStart> frmStartList::shown() const {
+    QList<JournalStart> starts;
+    const QList<const JournalStart *> shown = m_model->shownRecords();
+    starts.reserve(shown.size());
+    for (const JournalStart *start : shown)
+        starts << *start;
+    return starts;
 }
 
-bool frmStartList::exportCsv(const QString &fileName) {
-    if (!m_journal)
-        return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(StartRecordsCsv(m_shown));
-    return file.commit();
+void frmStartList::setClock(const std::function<QDateTime()> &now) {
+    m_now = now;
+    showStarts();
 }
 
-void frmStartList::cmdExportClicked() {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export CSV"), QDir::home().filePath(QStringLiteral("starts.csv")),
-        QStringLiteral("CSV files (*.csv)"));
-    if (fileName.isEmpty())
-        return;
-    const QString where = QDir::toNativeSeparators(fileName);
-    if (!exportCsv(fileName)) {
-        m_ui->lblJournal->setText(QStringLiteral("Cannot write %1").arg(where));
-        return;
+// "Last 24 hours" first, then every day that has records, newest first, then "All". The entry
+// chosen stays chosen whatever the time and whatever comes: a day chosen stays offered even
+// when its records are gone (another journal at the path).
+void frmStartList::fillDays() {
+    QComboBox *box = m_ui->cboDay;
+    const QVariant chosen = box->currentData();
+    QList<QDate> days = m_model->days();
+    if (chosen.typeId() == QMetaType::QDate) {
+        const QDate day = chosen.toDate();
+        const auto at = std::lower_bound(days.begin(), days.end(), day, std::greater<QDate>());
+        if (at == days.end() || *at != day)
+            days.insert(at, day);
     }
-    m_ui->lblJournal->setText(
-        QStringLiteral("Exported %1 to %2 (times in UTC)").arg(m_ui->lblCount->text(), where));
+    if (days == m_days)
+        return;
+    m_days = days;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItem(tr("Last 24 hours"), Last24Hours);
+    for (const QDate &day : std::as_const(m_days))
+        box->addItem(day.toString(Qt::ISODate), day);
+    box->addItem(tr("All"), AllDays);
+    const int index = box->findData(chosen);
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+bool frmStartList::isShown(const JournalStart &start) const {
+    if (start.source.isSimulated() && !m_ui->chkRehearsal->isChecked())
+        return false;
+    switch (m_view) {
+    case View::Day:
+        return m_model->localDay(start) == m_day;
+    case View::Last24Hours:
+        return start.receivedUtc > m_sinceUtc;
+    case View::All:
+        break;
+    }
+    return true;
+}
+
+void frmStartList::showStarts() {
+    const QVariant choice = m_ui->cboDay->currentData();
+    if (choice.typeId() == QMetaType::QDate) {
+        m_view = View::Day;
+        m_day = choice.toDate();
+    } else {
+        m_view = choice == Last24Hours ? View::Last24Hours : View::All;
+    }
+    m_sinceUtc = m_now().addMSecs(-RollingMs);
+    QTableView *table = m_ui->tblStarts;
+    QScrollBar *bar = table->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    const int scrolled = bar->value();
+    m_model->refilter();
+    shownReplaced();
+    if (atBottom)
+        table->scrollToBottom();
+    else
+        bar->setValue(scrolled);
+}
+
+void frmStartList::shownReplaced() {
+    const QList<const JournalStart *> shown = m_model->shownRecords();
+    m_clockOffset->showFrom(shown);
+    // The oldest record of the last 24 hours goes as it ages past them.
+    m_rollingEdge.stop();
+    m_oldestShownUtc = QDateTime();
+    if (m_view == View::Last24Hours && !shown.isEmpty()) {
+        const auto oldest = std::min_element(shown.cbegin(), shown.cend(),
+                                             [](const JournalStart *a, const JournalStart *b) {
+                                                 return a->receivedUtc < b->receivedUtc;
+                                             });
+        startRollingEdge((*oldest)->receivedUtc);
+    }
+    fitColumns();
+    showCount();
+}
+
+void frmStartList::startRollingEdge(const QDateTime &oldestUtc) {
+    m_oldestShownUtc = oldestUtc;
+    m_rollingEdge.start(std::chrono::milliseconds(
+        std::max<qint64>(1, m_now().msecsTo(oldestUtc) + RollingMs + 1)));
+}
+
+// Records leave the last 24 hours only by ageing; none comes back.
+void frmStartList::rollingEdgeTimeout() {
+    m_sinceUtc = m_now().addMSecs(-RollingMs);
+    QScrollBar *bar = m_ui->tblStarts->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    m_model->refilterShown();
+    shownReplaced();
+    if (atBottom)
+        m_ui->tblStarts->scrollToBottom();
+}
+
+// Each column as wide as its heading and the widest of a sample of its rows (the header's
+// resize precision), as the rows are chosen again.
+void frmStartList::fitColumns() {
+    m_ui->tblStarts->resizeColumnsToContents();
+}
+
+// A new row wider than its column widens it.
+void frmStartList::widenColumns(const JournalStart &start) {
+    QTableView *table = m_ui->tblStarts;
+    const int row = m_model->rowOfId(start.id);
+    if (row < 0)
+        return;
+    for (int column = 0; column < StartListModel::ColumnCount; ++column) {
+        const int width = table->sizeHintForIndex(m_model->index(row, column)).width() +
+                          (table->showGrid() ? 1 : 0);
+        if (width > table->columnWidth(column))
+            table->setColumnWidth(column, width);
+    }
+}
+
+void frmStartList::showCount() {
+    const int count = m_model->rowCount();
+    m_ui->lblCount->setText(count == 1 ? tr("1 start") : tr("%1 starts").arg(count));
+}
+
+QString frmStartList::defaultFileName(const QString &suffix) const {
+    const QVariant choice = m_ui->cboDay->currentData();
+    if (choice.typeId() == QMetaType::QDate)
+        return QStringLiteral("starts-%1%2").arg(choice.toDate().toString(Qt::ISODate), suffix);
+    // File names stay the same in every language.
+    return QStringLiteral("starts-%1-%2%3")
+        .arg(m_now().toLocalTime().date().toString(Qt::ISODate),
+             choice == Last24Hours ? QStringLiteral("last-24-hours") : QStringLiteral("all"),
+             suffix);
 }

@@ -51,6 +51,10 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override {
         QTextDocument *doc = document();
+        // The document counts a new paragraph's line as soon as the paragraph is in, before
+        // this layout hears of it: a size taken here holds it already. The views learn of new
+        // paragraphs by their count, as the plain text layout tells them.
+        const int paragraphsBefore = std::exchange(m_paragraphs, doc->blockCount());
         const bool atEnd =
             charsRemoved == 0 && charsAdded > 0 && from + charsAdded >= doc->characterCount() - 1;
         if (!atEnd) {
@@ -62,7 +66,7 @@ protected:
             const QSignalBlocker quiet(this);
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         }
-        if (documentSize() != sizeBefore)
+        if (documentSize() != sizeBefore || doc->blockCount() != paragraphsBefore)
             emit documentSizeChanged(documentSize());
         if (m_addedByView)
             return;
@@ -78,6 +82,8 @@ protected:
 
 private:
     bool m_addedByView = false;
+    // The document's paragraphs when the views were last told of a change.
+    int m_paragraphs = 1;
 };
 
 ReceiveBox::ReceiveBox(QWidget *parent)
@@ -154,13 +160,19 @@ void ReceiveBox::flushTimeout() {
         m_pending.size() < TrickleBatchCharacters ? TrickleLinesPerParagraph : LinesPerParagraph;
     const QTextCursor caret = textCursor();
     const bool atEnd = !caret.hasSelection() && caret.atEnd();
+    // A view at the end follows the text; one the operator scrolled away from it stays where
+    // it is, for him to read.
+    const bool following = !isVisible() || m_scrollBar->value() == m_scrollBar->maximum();
     const EndOfText end = atEnd ? endOfText() : EndOfText{};
     m_layout->setAddedTextDrawnByView(end.valid);
     insertPlainText(WithSoftLineBreaks(m_pending, m_boxText, linesPerParagraph));
     m_layout->setAddedTextDrawnByView(false);
     m_pending.clear();
     const bool trimmed = trim();
-    ensureCursorVisible();
+    if (following && atEnd)
+        ensureCursorVisible();
+    else if (following)
+        m_scrollBar->setValue(m_scrollBar->maximum());
     if (trimmed)
         viewport()->update();
     else if (end.valid)

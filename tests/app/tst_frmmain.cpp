@@ -1,15 +1,20 @@
 #include "clockparameters.h"
 #include "clocksession.h"
+#include "commandstatus.h"
+#include "dialogdriver.h"
 #include "frmmain.h"
 #include "receivebox.h"
+#include "widgetfonts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,8 +29,12 @@ private slots:
     void fileMenu();
     void serialPortMenu();
     void summaryCaptions();
+    void summaryFollowsSession_data();
+    void summaryFollowsSession();
     void statusAndReceiveBoxStartEmpty();
     void clearKeepsStatusLabel();
+    void statusCaptionsFitLabel_data();
+    void statusCaptionsFitLabel();
     void clockMenusSwitchTogether();
     void quitClosesWindow();
 
@@ -149,7 +158,7 @@ void TestFrmMain::serialPortMenu() {
 void TestFrmMain::summaryCaptions() {
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     QCOMPARE(action(w, "mnuTimeBetweenStarts")->text(), "Time Between Starts : 0:30");
     QCOMPARE(action(w, "mnuDiskGreen")->text(), "Disk Green : 0");
     QCOMPARE(action(w, "mnuDiskRed")->text(), "Disk Red : 20");
@@ -163,6 +172,55 @@ void TestFrmMain::summaryCaptions() {
     QCOMPARE(action(w, "mnuGPSCorrection")->text(), "GPS correction");
     QCOMPARE(p.DiskRedSec, 20);
     QCOMPARE(p.PrecisionCode, 5);
+}
+
+// Whoever changes the parameter set, the summary follows the session's parametersChanged: a
+// dialog's value stored through the session, "TD" storing the time between starts, or a set
+// handed over whole (as the command line does).
+void TestFrmMain::summaryFollowsSession_data() {
+    QTest::addColumn<QString>("change"); // dialog, td or set
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("disk_dialog") << "dialog"
+                                 << "mnuDiskRed"
+                                 << "Disk Red : 15";
+    QTest::newRow("beep_dialog") << "dialog"
+                                 << "mnuSingleBeep"
+                                 << "Single Beep : 15";
+    QTest::newRow("td_written") << "td"
+                                << "mnuTimeBetweenStarts"
+                                << "Time Between Starts : 2:5";
+    QTest::newRow("set_whole") << "set"
+                               << "mnuTimeToCountDown"
+                               << "Time to CountDown : 05";
+}
+
+void TestFrmMain::summaryFollowsSession() {
+    QFETCH(QString, change);
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    ClockSession session;
+    frmMain w(session);
+    QSignalSpy changed(&session, &ClockSession::parametersChanged);
+    if (change == QLatin1String("dialog")) {
+        const DialogRun run = RunDialog(w, item, [](QDialog &d) {
+            TypeInto(d.findChild<QLineEdit *>("txtSec"), QStringLiteral("15"));
+            QTest::mouseClick(d.findChild<QPushButton *>("cmdSet"), Qt::LeftButton);
+        });
+        QVERIFY(run.opened && !run.openAfterDrive);
+    } else if (change == QLatin1String("td")) {
+        session.sendTimeBetweenStarts(2, 5); // no port: the write fails, the values are kept
+    } else {
+        ClockParameters params = session.parameters();
+        params.CountDownHighDigit = 0;
+        params.CountDownLowDigit = 5;
+        session.setParameters(params);
+    }
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(action(w, item.toLatin1().constData())->text(), caption);
+    // Storing the same values again changes nothing and says nothing.
+    session.setParameters(ClockParameters(session.parameters()));
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestFrmMain::statusAndReceiveBoxStartEmpty() {
@@ -203,6 +261,46 @@ void TestFrmMain::clearKeepsStatusLabel() {
     QVERIFY(box->toPlainText().isEmpty());
     QCOMPARE(status->text(), " >> ACK <<");
     QCOMPARE(status->palette().color(QPalette::Window), QColor(0, 255, 0));
+}
+
+void TestFrmMain::statusCaptionsFitLabel_data() {
+    QTest::addColumn<CommandStatus>("status");
+    QTest::addColumn<bool>("explained"); // a tooltip says more than the caption can
+    QTest::newRow("ack") << CommandStatus::Ack << false;
+    QTest::newRow("nack") << CommandStatus::Nack << false;
+    QTest::newRow("timeout") << CommandStatus::Timeout << false;
+    QTest::newRow("port_lost") << CommandStatus::PortLost << false;
+    QTest::newRow("write_failed") << CommandStatus::WriteFailed << false;
+    QTest::newRow("reconnected") << CommandStatus::Reconnected << false;
+    QTest::newRow("send_again") << CommandStatus::ReconnectedSendAgain << true;
+}
+
+// Every caption is read whole at the label's size, in the label's own font.
+void TestFrmMain::statusCaptionsFitLabel() {
+    QFETCH(CommandStatus, status);
+    QFETCH(bool, explained);
+    // In the program's own font, as main() sets it.
+    const QFont before = QApplication::font();
+    QApplication::setFont(ProgramFont());
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    ClockSession session;
+    frmMain w(session);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *label = w.findChild<QLabel *>("lblStatus");
+    emit session.statusChanged(status);
+    QCOMPARE(label->text(), StatusCaption(status));
+    QVERIFY(!label->text().trimmed().isEmpty());
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    QVERIFY2(needed <= label->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 needs %2 px of %3")
+                            .arg(label->text())
+                            .arg(needed)
+                            .arg(label->contentsRect().width())));
+    QCOMPARE(!label->toolTip().isEmpty(), explained);
+    // The next state's caption takes the explanation away with the old caption.
+    w.ResetCommandStatus();
+    QVERIFY(label->toolTip().isEmpty());
 }
 
 void TestFrmMain::clockMenusSwitchTogether() {

@@ -98,7 +98,7 @@ struct Tool {
         session.setComPortPath(1, parsed.request.devicePath);
         if (session.connectCom(1) != SerialError::None)
             return false;
-        session.parameters() = parsed.request.parameters;
+        session.setParameters(parsed.request.parameters);
         run = std::make_unique<CliRun>(session, parsed.request);
         run->setOutput(out.file(), errors.file());
         return true;
@@ -158,10 +158,12 @@ void TestCliRun::run_data() {
     QTest::newRow("clock_gone_after_dy05")
         << QStringList{"send-all"} << QStringList{"hangup DY05"} << 3
         << QStringList{"DR20 ACK", "DY05 none"} << QStringList{"DR20", "DY05"}
-        << "startclock: the port was lost (error 8022)";
+        << "startclock: the port was lost: the device went away (unplugged, or its far end "
+           "closed)";
     QTest::newRow("writes_refused")
         << QStringList{"race", "on"} << QStringList{"refusewrites"} << 3 << QStringList{}
-        << QStringList{} << "startclock: writing to the port failed (error 8021)";
+        << QStringList{}
+        << "startclock: writing to the port failed: the device did not take the bytes written";
     QTest::newRow("options_and_verbose")
         << QStringList{"--verbose", "send-all", "--red",       "15",
                        "--gps",     "-3",       "--precision", "real-1/1000"}
@@ -279,14 +281,9 @@ void TestCliRun::startLineWaitsForItsCommit() {
     Tool tool({QStringLiteral("start-times"), QStringLiteral("--wait"), QStringLiteral("0.5")});
     QVERIFY(tool.prepare());
     QList<std::function<void()>> waiting;
-    bool waitedAtEnd = false;
-    tool.run->setCommitGate({[&waiting](std::function<void()> done) { waiting << done; },
-                             [&] {
-                                 waitedAtEnd = true;
-                                 for (const auto &done : std::as_const(waiting))
-                                     done();
-                                 waiting.clear();
-                             }});
+    tool.run->setCommitGate({[&waiting](std::function<void()> done) {
+        waiting << done;
+    }});
     tool.port->setFrameHandler([&tool](const QByteArray &) {
         tool.port->arrive("START  1   10:00:00.00\rDIFF  + 0.10\r");
     });
@@ -298,7 +295,6 @@ void TestCliRun::startLineWaitsForItsCommit() {
     waiting.takeFirst()();
     QCOMPARE(tool.out.lines(), QStringList({"US ACK", "START  1   10:00:00.00", "DIFF  + 0.10"}));
     QVERIFY(finished.wait(3000));
-    QVERIFY(!waitedAtEnd); // nothing left to wait for
     QCOMPARE(tool.run->exitCode(), CliExit::Acknowledged);
 }
 

@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "startclockversion.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 // The arguments of startclock: what a run would write, and every refusal before it.
@@ -14,6 +15,8 @@ private slots:
     void parse();
     void catalogue_data();
     void catalogue();
+    void helpKeepsNamesWhole_data();
+    void helpKeepsNamesWhole();
 };
 
 namespace {
@@ -34,6 +37,9 @@ QString Summary(const CliRequest &r) {
     }
     if (r.verbose)
         parts << QStringLiteral("verbose");
+    if (r.raceDb && r.command != CliCommand::Starts && r.command != CliCommand::RaceDb)
+        parts << QStringLiteral("race-db=%1@%2/%3 station=%4")
+                     .arg(r.raceDb->user, r.raceDb->host, r.raceDb->database, r.station);
     const ClockParameters &p = r.parameters;
     switch (r.command) {
     case CliCommand::SendAll:
@@ -57,6 +63,12 @@ QString Summary(const CliRequest &r) {
         break;
     case CliCommand::Starts:
         parts << QStringLiteral("starts since=") + r.sinceUtc.toString(Qt::ISODate);
+        if (r.pdf)
+            parts << QStringLiteral("pdf=") + r.outputPath;
+        break;
+    case CliCommand::RaceDb:
+        parts << (r.raceDbInit ? QStringLiteral("race-db init")
+                               : QStringLiteral("race-db add-station"));
         break;
     }
     return parts.join(QLatin1Char(' '));
@@ -164,6 +176,37 @@ void TestCommandLine::parse_data() {
     row("since_hour_25", "starts --since 2026-12-13T25:00", Refused, "--since|YYYY-MM-DD");
     row("since_one_digit_hour", "starts --since 2026-12-13T9:05:15", Refused, "--since");
     row("since_trailing_text", "starts --since 2026-12-13xyz", Refused, "--since");
+    // The start list's pages: into a file, never followed.
+    row("pdf", "starts --format pdf --output /tmp/starts.pdf", Run,
+        "com=1 starts since= pdf=/tmp/starts.pdf");
+    row("pdf_without_output", "starts --format pdf", Refused, "--format pdf|--output");
+    row("pdf_followed", "starts --format pdf --output x.pdf --follow", Refused, "--follow|pdf");
+    row("output_without_pdf", "starts --output x.csv", Refused, "--output|pdf");
+    row("output_elsewhere", "--simulate send-all --output x.pdf", Refused, "output");
+    // The commands that drive the clock send the journal's starts on to the race database, as
+    // the station of the URI's user.
+    row("forward", "--simulate start-times --race-db postgresql://line1@db/race", Run,
+        "simulate race-db=line1@db/race station= US wait=2000ms");
+    row("forward_station",
+        "--simulate race on --race-db postgresql://line1@db/race --station "
+        "line1",
+        Run, "simulate race-db=line1@db/race station=line1 SE");
+    row("forward_other_station",
+        "--simulate start-times --race-db postgresql://line1@db/race "
+        "--station line2",
+        Refused, "--station line2|line1");
+    row("forward_station_not_a_name",
+        "--simulate start-times --race-db postgresql://db/race "
+        "--station Line-1",
+        Refused, "--station|\"Line-1\"");
+    row("forward_without_journal",
+        "--simulate start-times --no-journal --race-db "
+        "postgresql://line1@db/race",
+        Refused, "--race-db|--no-journal");
+    row("forward_password", "--simulate start-times --race-db postgresql://line1:pw@db/race",
+        Refused, "password");
+    row("station_without_race_db", "--simulate start-times --station line1", Refused,
+        "--station|--race-db");
     row("send_outside_catalogue", "--simulate send XX", Refused, "send|\"XX\"|DR/DY/DG00-30");
     row("no_command", "--simulate", Refused, "no command|send-all");
     row("unknown_command", "--simulate launch", Refused, "launch|send-all");
@@ -214,6 +257,40 @@ void TestCommandLine::catalogue() {
     QFETCH(QString, text);
     QFETCH(bool, known);
     QCOMPARE(IsCatalogueText(text), known);
+}
+
+void TestCommandLine::helpKeepsNamesWhole_data() {
+    QTest::addColumn<QString>("command"); // empty: the tool's own help
+    QTest::newRow("tool") << QString();
+    for (const char *name :
+         {"send-all", "start-times", "race", "time-between-starts", "send", "starts"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Every help lists each command and option name in one piece, and tells each exit status the
+// command can end with.
+void TestCommandLine::helpKeepsNamesWhole() {
+    QFETCH(QString, command);
+    QStringList arguments{QStringLiteral("startclock")};
+    if (!command.isEmpty())
+        arguments << command;
+    arguments << QStringLiteral("--help");
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, true);
+    QCOMPARE(int(parsed.outcome), int(ParsedCommandLine::Outcome::Help));
+    const QStringList names{"send-all",        "start-times", "time-between-starts", "single-beep",
+                            "continuous-beep", "no-journal",  "include-simulated"};
+    static const QRegularExpression separators(QStringLiteral("[\\s,.;:()\\[\\]<>\"']+"));
+    for (const QString &word : parsed.text.split(separators, Qt::SkipEmptyParts)) {
+        const QString bare = word.startsWith(QLatin1String("--")) ? word.mid(2) : word;
+        for (const QString &name : names)
+            QVERIFY2(
+                bare == name || !bare.contains(QLatin1Char('-')) || !name.startsWith(bare),
+                qPrintable(
+                    QStringLiteral("\"%1\" cut from %2 in:\n%3").arg(word, name, parsed.text)));
+    }
+    // The tool's help and the one command with exit statuses of its own tell them all.
+    if (command.isEmpty() || command == QLatin1String("starts"))
+        QVERIFY2(parsed.text.contains(QLatin1String("64")), qPrintable(parsed.text));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,12 +1,15 @@
 #include "commandframe.h"
 #include "framereassembler.h"
 #include "journal.h"
+#include "pdftext.h"
 #include "ptyclock.h"
+#include "syncwatch.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +26,7 @@ class TestStartclock : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void exitCodes_data();
     void exitCodes();
     void sigtermStopsSendAll();
@@ -34,9 +38,18 @@ private slots:
     void followFeed_data();
     void followFeed();
     void followEndsWhenReaderGoes();
+    void followEndsAtOnceWhenReaderGoes_data();
+    void followEndsAtOnceWhenReaderGoes();
+    void followJournalMadeLater_data();
+    void followJournalMadeLater();
+    void followLateDifference_data();
+    void followLateDifference();
+    void followReplacedJournal_data();
     void followReplacedJournal();
     void sendAllToClosedOutput();
     void lineWithoutEnd();
+    void startsPdf_data();
+    void startsPdf();
 };
 
 namespace {
@@ -163,6 +176,14 @@ QStringList Lines(const QByteArray &output) {
     return lines;
 }
 
+// Reads the tool's output until it has printed `count` lines, or until nothing came for
+// `waitMs`.
+QStringList ReadLines(QProcess &tool, QByteArray &output, qsizetype count, int waitMs = 10000) {
+    while (Lines(output).size() < count && tool.waitForReadyRead(waitMs))
+        output += tool.readAllStandardOutput();
+    return Lines(output);
+}
+
 const QStringList DefaultSequence{"DR20", "DY05", "DG00", "TC30", "BS10", "BC05", "TP05", "PS"};
 
 QStringList Answered(const QStringList &texts, const QString &answer) {
@@ -175,6 +196,10 @@ QStringList Answered(const QStringList &texts, const QString &answer) {
 } // namespace
 
 Q_DECLARE_METATYPE(ClockScript)
+
+void TestStartclock::initTestCase() {
+    SyncWatch::Install(); // the journals this test writes, on a disk as slow as a row asks
+}
 
 // One run per row: the exit code, what the tool printed and exactly what reached the clock.
 void TestStartclock::exitCodes_data() {
@@ -388,7 +413,7 @@ void TestStartclock::startsOnlyReads_data() {
     QTest::addColumn<QStringList>("printed");
     QTest::newRow("journal") << "journal" << 0
                              << QStringList{"received_utc,start_number,clock_time,ideal_time,"
-                                            "difference\r",
+                                            "difference,device,simulated,clock_offset_ms\r",
                                             "LATER"};
     QTest::newRow("missing_folder") << "missing_folder" << 3 << QStringList{};
     QTest::newRow("missing_file") << "missing_file" << 3 << QStringList{};
@@ -521,8 +546,8 @@ void TestStartclock::followFeed() {
     QCOMPARE(tool.readAllStandardError(), QByteArray());
 }
 
-// As `startclock starts --follow | head -1`: once the reader has gone, the next record ends
-// the feed quietly, with 0.
+// As `startclock starts --follow | head -1` while records come: once the reader has gone, the
+// feed ends quietly, with 0.
 void TestStartclock::followEndsWhenReaderGoes() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
@@ -534,43 +559,217 @@ void TestStartclock::followEndsWhenReaderGoes() {
                                          "echo \"exit ${PIPESTATUS[0]}\" >&2")
                               .arg(QStringLiteral(STARTCLOCK_PATH), path)});
     QVERIFY(pipeline.waitForReadyRead(10000)); // the header; head goes once it has printed it
-    // A record written before head has gone still fits in the pipe: the next one ends it.
+    // A record written before head has gone still fits in the pipe: it ends by the next at the
+    // latest.
     for (int n = 1; n <= 50 && !pipeline.waitForFinished(200); ++n)
         journal.addStart(QDateTime::currentMSecsSinceEpoch(), {n, "10:00:01.00", {}, {}});
     QCOMPARE(pipeline.state(), QProcess::NotRunning);
     QCOMPARE(pipeline.readAllStandardOutput(),
-             QByteArray("received_utc,start_number,clock_time,ideal_time,difference\r\n"));
+             QByteArray("received_utc,start_number,clock_time,ideal_time,difference,device,"
+                        "simulated,clock_offset_ms,update\r\n"));
     QCOMPARE(pipeline.readAllStandardError(), QByteArray("exit 0\n"));
 }
 
-// The journal is moved aside and a new one started at its path while the feed follows: it says
-// so and goes on with the new journal's records.
-void TestStartclock::followReplacedJournal() {
+void TestStartclock::followEndsAtOnceWhenReaderGoes_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("csv_empty_journal") << "csv" << 0;
+    QTest::newRow("csv_stored_starts") << "csv" << 5;
+    QTest::newRow("jsonl_stored_starts") << "jsonl" << 5;
+}
+
+// `timeout 8 startclock starts --follow | head -1` on a journal where nothing more comes: the
+// feed ends with its reader, every time, not at the next record nor at the timeout (124).
+void TestStartclock::followEndsAtOnceWhenReaderGoes() {
+    QFETCH(QString, format);
+    QFETCH(int, stored);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
     {
         Journal journal;
         QVERIFY(journal.open(path));
-        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", {}, {}});
-        journal.addStart(QDateTime::currentMSecsSinceEpoch(), {2, "10:00:02.00", {}, {}});
+        for (int n = 1; n <= stored; ++n)
+            journal.addStart(QDateTime::currentMSecsSinceEpoch(), {n, "10:00:01.00", {}, {}});
+    }
+    for (int run = 0; run < 20; ++run) {
+        QProcess pipeline;
+        pipeline.start(QStringLiteral("bash"),
+                       {"-c", QStringLiteral("timeout 8 '%1' --journal '%2' starts --follow "
+                                             "--format %3 | head -1 >/dev/null; "
+                                             "echo \"exit ${PIPESTATUS[0]}\"")
+                                  .arg(QStringLiteral(STARTCLOCK_PATH), path, format)});
+        QVERIFY(pipeline.waitForFinished(20000));
+        QCOMPARE(pipeline.readAllStandardOutput(), QByteArray("exit 0\n"));
+        QCOMPARE(pipeline.readAllStandardError(), QByteArray());
+    }
+}
+
+void TestStartclock::followJournalMadeLater_data() {
+    QTest::addColumn<QString>("place");       // the journal's path in the test's folder
+    QTest::addColumn<QStringList>("folders"); // made one after the other before the journal
+    QTest::newRow("file_later") << "journal.sqlite" << QStringList{};
+    QTest::newRow("folders_later") << "a/b/journal.sqlite" << QStringList{"a", "a/b"};
+}
+
+// `starts --follow` on a journal not made yet waits for it, as `tail -F` does, says so once,
+// and prints its starts once it is there, whatever folders had to be made first.
+void TestStartclock::followJournalMadeLater() {
+    QFETCH(QString, place);
+    QFETCH(QStringList, folders);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(place);
+    QProcess tool;
+    StartTool(tool, {"--journal", path, "starts", "--follow"});
+    QByteArray output;
+    QCOMPARE(ReadLines(tool, output, 1), QStringList{"received_utc,start_number,clock_time,"
+                                                     "ideal_time,difference,device,simulated,"
+                                                     "clock_offset_ms,update\r"});
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += tool.readAllStandardError()).contains('\n'), 10000);
+    QCOMPARE(tool.state(), QProcess::Running);
+    QVERIFY2(errors.contains("waiting for it") && errors.contains(path.toUtf8()),
+             errors.constData());
+
+    for (const QString &folder : folders) {
+        QVERIFY(QDir(dir.path()).mkdir(folder));
+        QTest::qWait(150); // the watch moves down before the next folder comes
+    }
+    Journal journal;
+    QVERIFY(journal.open(path));
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {4, "10:00:04.00", {}, {}});
+    const QStringList lines = ReadLines(tool, output, 2);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(1).contains(QLatin1String(",4,10:00:04.00,,,,")), qPrintable(lines.at(1)));
+
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
+    errors += tool.readAllStandardError();
+    QCOMPARE(errors.count("waiting for it"), 1);
+}
+
+void TestStartclock::followLateDifference_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("syncMs");           // how long each sync of the journal takes
+    QTest::addColumn<QStringList>("expected"); // what each line holds, in order
+    const QStringList csv{"received_utc,start_number,clock_time,ideal_time,"
+                          "difference,device,simulated,clock_offset_ms,update\r",
+                          "RECEIVED,1,10:00:01.00,10:00:01.50,,,,OFFSET,\r",
+                          "RECEIVED,1,10:00:01.00,10:00:01.50,+0.11,,,OFFSET,1\r",
+                          ",2,10:00:02.00,,,,,OFFSET,\r"};
+    const QStringList jsonl{"\"difference\":null,\"ideal_time\":\"10:00:01.50\","
+                            "\"received_utc\":\"RECEIVED\",\"simulated\":null,"
+                            "\"start_number\":1,\"update\":false}",
+                            "\"difference\":\"+0.11\",\"ideal_time\":\"10:00:01.50\","
+                            "\"received_utc\":\"RECEIVED\",\"simulated\":null,"
+                            "\"start_number\":1,\"update\":true}",
+                            "\"start_number\":2,\"update\":false}"};
+    QTest::newRow("csv") << "csv" << 0 << csv;
+    QTest::newRow("jsonl") << "jsonl" << 0 << jsonl;
+    // A commit is readable only after its sync, well after its log was written.
+    QTest::newRow("csv_slow_disk") << "csv" << 400 << csv;
+    QTest::newRow("jsonl_slow_disk") << "jsonl" << 400 << jsonl;
+}
+
+// A DIFF committed after its START was printed: the start comes a second time, marked as an
+// update and with the time of its first line, and a start after it is new again.
+void TestStartclock::followLateDifference() {
+    QFETCH(QString, format);
+    QFETCH(int, syncMs);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    SyncWatch::g_syncDelayMs = syncMs;
+    const auto restore = qScopeGuard([] { SyncWatch::g_syncDelayMs = 0; });
+    QProcess tool;
+    StartTool(tool, {"--journal", path, "starts", "--follow", "--format", format});
+    QByteArray output;
+    const qsizetype header = format == QLatin1String("csv") ? 1 : 0;
+    if (header != 0)
+        QCOMPARE(ReadLines(tool, output, 1).size(), 1);
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {1, "10:00:01.00", "10:00:01.50", {}});
+    QCOMPARE(ReadLines(tool, output, header + 1).size(), header + 1);
+    journal.setLastStartDifference(QStringLiteral("+0.11"));
+    QCOMPARE(ReadLines(tool, output, header + 2).size(), header + 2);
+    journal.addStart(QDateTime::currentMSecsSinceEpoch(), {2, "10:00:02.00", {}, {}});
+    ReadLines(tool, output, expected.size());
+    QTest::qWait(300); // nothing more comes
+    output += tool.readAllStandardOutput();
+    const QStringList lines = Lines(output);
+    QCOMPARE(lines.size(), expected.size());
+    // The update names the start as its first line did.
+    const QString received = format == QLatin1String("csv")
+                                 ? lines.at(1).section(QLatin1Char(','), 0, 0)
+                                 : lines.at(0)
+                                       .section(QLatin1String("\"received_utc\":\""), 1)
+                                       .section(QLatin1Char('"'), 0, 0);
+    QVERIFY(!received.isEmpty());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // The clock's offset: whatever these clock times say against the PC's time now.
+        const QString offset = lines.at(i).section(QLatin1Char(','), 7, 7);
+        bool isNumber = false;
+        offset.toLongLong(&isNumber);
+        QVERIFY2(!expected.at(i).contains(QLatin1String("OFFSET")) || isNumber,
+                 qPrintable(lines.at(i)));
+        const QString want = QString(expected.at(i))
+                                 .replace(QLatin1String("RECEIVED"), received)
+                                 .replace(QLatin1String("OFFSET"), offset);
+        QVERIFY2(lines.at(i).endsWith(want), qPrintable(lines.at(i)));
+    }
+    ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.readAllStandardError(), QByteArray());
+}
+
+void TestStartclock::followReplacedJournal_data() {
+    QTest::addColumn<bool>("deleted"); // else moved aside
+    QTest::newRow("moved_aside") << false;
+    QTest::newRow("deleted") << true;
+}
+
+// The journal is moved aside or deleted mid-race and a new one started at its path while the
+// feed follows: it says so and goes on with the new journal's records. The starts fetched
+// again into the new journal were printed already: they come no second time.
+void TestStartclock::followReplacedJournal() {
+    QFETCH(bool, deleted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const qint64 firstMs = QDateTime::currentMSecsSinceEpoch();
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        for (int n = 1; n <= 4; ++n)
+            journal.addStart(firstMs + n, {n, QStringLiteral("10:00:0%1.00").arg(n), {}, {}});
     }
     QProcess tool;
     StartTool(tool, {"--journal", path, "starts", "--follow"});
     QByteArray output;
-    while (Lines(output).size() < 3 && tool.waitForReadyRead(10000))
-        output += tool.readAllStandardOutput();
-    QCOMPARE(Lines(output).size(), 3);
+    QCOMPARE(ReadLines(tool, output, 5).size(), 5);
 
-    QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+    if (deleted) {
+        QVERIFY(QFile::remove(path));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+    } else {
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+    }
     QTest::qWait(200);
     Journal fresh;
     QVERIFY(fresh.open(path));
-    fresh.addStart(QDateTime::currentMSecsSinceEpoch(), {7, "10:00:07.00", {}, {}});
-    while (Lines(output).size() < 4 && tool.waitForReadyRead(5000))
-        output += tool.readAllStandardOutput();
+    // The clock prints every start in its memory again, and then a new one.
+    const qint64 againMs = QDateTime::currentMSecsSinceEpoch();
+    for (int n = 1; n <= 4; ++n)
+        fresh.addStart(againMs + n, {n, QStringLiteral("10:00:0%1.00").arg(n), {}, {}});
+    fresh.addStart(againMs + 7, {7, "10:00:07.00", {}, {}});
+    ReadLines(tool, output, 6, 5000);
+    QTest::qWait(300); // nothing more comes
+    output += tool.readAllStandardOutput();
     const QStringList lines = Lines(output);
-    QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines.at(3).contains(QLatin1String(",7,10:00:07.00,")), qPrintable(lines.at(3)));
+    QCOMPARE(lines.size(), 6);
+    QVERIFY2(lines.at(5).contains(QLatin1String(",7,10:00:07.00,")), qPrintable(lines.at(5)));
     ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
     QVERIFY(tool.waitForFinished(10000));
     QCOMPARE(tool.exitCode(), 0);
@@ -617,6 +816,74 @@ void TestStartclock::lineWithoutEnd() {
     for (const QString &piece : std::as_const(lines))
         QVERIFY(piece.size() <= 8192);
     QCOMPARE(lines.join(QString()), QString(100000, QLatin1Char('x')));
+}
+
+void TestStartclock::startsPdf_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("pageSize");
+    QTest::newRow("us_letter") << "en_US.UTF-8"
+                               << "letter";
+    QTest::newRow("german_a4") << "de_DE.UTF-8"
+                               << "A4";
+}
+
+// `starts --format pdf --output FILE` without any display: the start list's pages of the
+// journal's records in the order received, rehearsal starts left out, the page size of the
+// locale; a file that cannot be written is said in one line.
+void TestStartclock::startsPdf() {
+    QFETCH(QString, locale);
+    QFETCH(QString, pageSize);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    QStringList keys;
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        const QDateTime first(QDate(2026, 12, 13), QTime(10, 0, 0));
+        for (int i = 0; i < 110; ++i) {
+            const QString clockTime =
+                QTime(11, 0, 0).addSecs(i * 7).toString(QStringLiteral("HH:mm:ss.25"));
+            journal.addStart(first.addSecs(i * 7).toMSecsSinceEpoch(),
+                             {(i * 37) % 127 + 1, clockTime, {}, {}}, {"/dev/ttyUSB0", false});
+            keys << clockTime;
+        }
+        journal.addStart(first.addSecs(3).toMSecsSinceEpoch(), {999, "11:59:59.99", {}, {}},
+                         {"/dev/pts/4", true});
+    }
+    const QString output = dir.filePath(QStringLiteral("starts.pdf"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.remove(QStringLiteral("LC_MEASUREMENT"));
+    environment.remove(QStringLiteral("LC_PAPER"));
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    StartTool(tool, {"--journal", path, "starts", "--format", "pdf", "--output", output});
+    QVERIFY(tool.waitForFinished(30000));
+    // Qt may warn of a missing runtime folder; the tool itself says nothing.
+    const QByteArray said = tool.readAllStandardError();
+    QVERIFY2(!said.contains("startclock:"), said.constData());
+    QCOMPARE(tool.readAllStandardOutput(), QByteArray());
+    QCOMPARE(tool.exitCode(), 0);
+    const QStringList pages = PdfPages(output);
+    VerifyRowsOnPages(pages, keys, QStringLiteral("Start number"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(pages.first().contains(QStringLiteral("Start times: 2026-12-13")));
+    QVERIFY(pages.first().contains(QStringLiteral("Clock: /dev/ttyUSB0")));
+    QVERIFY(!pages.join(QString()).contains(QStringLiteral("11:59:59.99")));
+    QVERIFY2(PdfPageSize(output).contains(pageSize), qPrintable(PdfPageSize(output)));
+
+    StartTool(tool, {"--journal", path, "starts", "--format", "pdf", "--output",
+                     dir.filePath(QStringLiteral("no-folder/starts.pdf"))});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 3);
+    const QByteArray errors = tool.readAllStandardError();
+    QCOMPARE(errors.count("startclock:"), 1);
+    QVERIFY2(errors.contains("no-folder/starts.pdf"), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartclock)

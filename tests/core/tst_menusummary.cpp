@@ -24,8 +24,6 @@ void TestMenuSummary::startUpValues() {
     // Not among the start-up values: they keep their initial zero and empty values.
     QCOMPARE(p.GmtOffsetHours, 0);
     QCOMPARE(p.ClockIsGps, false);
-    QCOMPARE(p.DiskColorToSet, DiskColour::None);
-    QCOMPARE(p.AcousticMode, BeepKind::None);
 }
 
 void TestMenuSummary::captions_data() {

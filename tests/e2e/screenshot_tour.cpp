@@ -1,14 +1,16 @@
-// screenshot_tour OUTPUT_DIR
+// screenshot_tour OUTPUT_DIR [LANGUAGE]
 // Runs the real windows on the current display (Xvfb in scripts/screenshots) with the
 // simulated clock on Com1, does a send-all and a "Get Start Times", and saves a picture of the
 // main window, the port dialog, port setup, every parameter dialog and the About box, each
-// grabbed from the screen as it is shown.
+// grabbed from the screen as it is shown. With a LANGUAGE (de, fr), in that language: the main
+// window, the port dialog and a disk dialog, named with the language (main-de.png).
 #include "clockparameters.h"
 #include "clocksession.h"
 #include "frmmain.h"
 #include "frmportsetup.h"
 #include "journal.h"
 #include "journalrecorder.h"
+#include "programlanguage.h"
 #include "serialdevices.h"
 #include "simulatedclock.h"
 #include "widgetfonts.h"
@@ -19,6 +21,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@
 namespace {
 
 QString g_outputDir;
+QString g_suffix; // "-de" in a language's tour
 
 void Settle(int milliseconds) {
     QEventLoop loop;
@@ -38,7 +42,7 @@ void Settle(int milliseconds) {
 
 void Shoot(QWidget *window, const QString &name) {
     const QPixmap picture = window->screen()->grabWindow(window->winId());
-    const QString path = QDir(g_outputDir).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(g_outputDir).filePath(name + g_suffix + QStringLiteral(".png"));
     if (!picture.save(path))
         std::fprintf(stderr, "could not save %s\n", qPrintable(path));
     else
@@ -71,11 +75,20 @@ void ShootDialog(frmMain &main, const char *action, const QString &name,
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setFont(ProgramFont());
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [LANGUAGE]\n", argv[0]);
         return 2;
     }
     g_outputDir = QString::fromLocal8Bit(argv[1]);
+    const QString language = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!language.isEmpty()) {
+        if (!InstallProgramLanguage(QLocale(language), &app)) {
+            std::fprintf(stderr, "no catalogue for %s\n", qPrintable(language));
+            return 2;
+        }
+        g_suffix = QLatin1Char('-') + language;
+    }
+    const bool wholeTour = language.isEmpty();
     QDir().mkpath(g_outputDir);
 
     SimulatedClock clock;
@@ -110,41 +123,50 @@ int main(int argc, char *argv[]) {
     });
     main.findChild<QAction *>(QStringLiteral("mnuConnected"))->trigger();
 
+    ShootDialog(main, "mnuDiskRed", QStringLiteral("disk-red"));
     // The devices present and the simulated clock's line, which the system does not list, with
     // Com1 chosen for it; closed without OK, so nothing is stored.
-    ShootDialog(main, "mnuPortSetup", QStringLiteral("port-setup"), [&clock](QWidget *d) {
-        SerialDeviceInfo simulated;
-        simulated.systemLocation = clock.devicePath();
-        simulated.portName = clock.devicePath().section(QLatin1Char('/'), 2);
-        simulated.description = QStringLiteral("simulated clock");
-        QList<SerialDeviceInfo> devices = PresentSerialDevices();
-        devices.append(simulated);
-        auto *setup = qobject_cast<frmPortSetup *>(d);
-        setup->setDevices(devices);
-        auto *com1 = d->findChild<QComboBox *>(QStringLiteral("cboCom1"));
-        com1->setCurrentIndex(com1->count() - 1);
-    });
-    ShootDialog(main, "mnuDiskRed", QStringLiteral("disk-red"));
-    ShootDialog(main, "mnuDiskYellow", QStringLiteral("disk-yellow"));
-    ShootDialog(main, "mnuTimeToCountDown", QStringLiteral("countdown"));
-    ShootDialog(main, "mnuSingleBeep", QStringLiteral("acoustic-single"));
-    ShootDialog(main, "mnuMeasurePrecision", QStringLiteral("precision"));
-    ShootDialog(main, "mnuGPSCorrection", QStringLiteral("gps"), [](QWidget *d) {
-        d->findChild<QAbstractButton *>(QStringLiteral("Check1"))->click();
-    });
-    ShootDialog(main, "mnuTimeBetweenStarts", QStringLiteral("time-between-starts"));
-    ShootDialog(main, "mnuAbout", QStringLiteral("about"), [](QWidget *) { Settle(1200); });
+    if (wholeTour) {
+        ShootDialog(main, "mnuPortSetup", QStringLiteral("port-setup"), [&clock](QWidget *d) {
+            SerialDeviceInfo simulated;
+            simulated.systemLocation = clock.devicePath();
+            simulated.portName = clock.devicePath().section(QLatin1Char('/'), 2);
+            simulated.description = QStringLiteral("simulated clock");
+            QList<SerialDeviceInfo> devices = PresentSerialDevices();
+            devices.append(simulated);
+            auto *setup = qobject_cast<frmPortSetup *>(d);
+            setup->setDevices(devices);
+            auto *com1 = d->findChild<QComboBox *>(QStringLiteral("cboCom1"));
+            com1->setCurrentIndex(com1->count() - 1);
+        });
+        ShootDialog(main, "mnuDiskYellow", QStringLiteral("disk-yellow"));
+        ShootDialog(main, "mnuTimeToCountDown", QStringLiteral("countdown"));
+        ShootDialog(main, "mnuSingleBeep", QStringLiteral("acoustic-single"));
+        ShootDialog(main, "mnuMeasurePrecision", QStringLiteral("precision"));
+        ShootDialog(main, "mnuGPSCorrection", QStringLiteral("gps"), [](QWidget *d) {
+            d->findChild<QAbstractButton *>(QStringLiteral("Check1"))->click();
+        });
+        ShootDialog(main, "mnuTimeBetweenStarts", QStringLiteral("time-between-starts"));
+        ShootDialog(main, "mnuAbout", QStringLiteral("about"), [](QWidget *) { Settle(1200); });
+    }
 
     main.findChild<QAction *>(QStringLiteral("mnuSaveParams"))->trigger();
     Settle(800); // the sequence's seven pauses, and the answer to PS
     main.findChild<QAction *>(QStringLiteral("mnuGetStartTimes"))->trigger();
     Settle(600);
     Shoot(&main, QStringLiteral("main"));
+    if (!wholeTour)
+        return 0;
     main.findChild<QAction *>(QStringLiteral("mnuStartTimesList"))->trigger();
     Settle(600);
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("frmStartList") && w->isVisible())
-            Shoot(w, QStringLiteral("start-times-list"));
+        if (w->objectName() != QLatin1String("frmStartList") || !w->isVisible())
+            continue;
+        // The tour's clock is a simulated one: its starts are rehearsal starts.
+        if (auto *rehearsal = w->findChild<QAbstractButton *>(QStringLiteral("chkRehearsal")))
+            rehearsal->setChecked(true);
+        Settle(300);
+        Shoot(w, QStringLiteral("start-times-list"));
     }
     return 0;
 }

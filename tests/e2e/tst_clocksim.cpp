@@ -165,6 +165,8 @@ private slots:
     void leavesALinkThatIsNoLongerItsOwn();
     void endsUnderAFloodOfFrames_data();
     void endsUnderAFloodOfFrames();
+    void lateAnswersPairedBySendAll_data();
+    void lateAnswersPairedBySendAll();
 
 private:
     static void startTool(QProcess &tool, const QStringList &arguments) {
@@ -525,6 +527,56 @@ void TestClockSim::endsUnderAFloodOfFrames() {
     }
     ::close(fd);
     QCOMPARE(exitCode, 0);
+}
+
+void TestClockSim::lateAnswersPairedBySendAll_data() {
+    // startclock's send-all against a clock that answers every frame this late, one answer
+    // lost where asked (the n-th frame).
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList acked{"DR20 ACK", "DY05 ACK", "DG00 ACK", "TC30 ACK",
+                            "BS10 ACK", "BC05 ACK", "TP05 ACK", "PS ACK"};
+    for (const int delayMs : {0, 60, 100, 400})
+        QTest::addRow("after_%d_ms", delayMs) << delayMs << 0 << acked << 0;
+    QStringList lastLost = acked;
+    lastLost.last() = QStringLiteral("PS none");
+    QTest::newRow("ps_answer_lost_400_ms") << 400 << 8 << lastLost << 2;
+}
+
+void TestClockSim::lateAnswersPairedBySendAll() {
+    QFETCH(int, delayMs);
+    QFETCH(int, dropped);
+    QFETCH(QStringList, printed);
+    QFETCH(int, exitCode);
+    QStringList arguments{QStringLiteral("--delay-ms"), QString::number(delayMs)};
+    if (dropped > 0)
+        arguments << QStringLiteral("--drop-answer") << QString::number(dropped);
+    QProcess sim;
+    startTool(sim, arguments);
+    QVERIFY(sim.waitForStarted());
+    const QString device = readLine(sim);
+    QVERIFY2(device.startsWith(QStringLiteral("/dev/")), qPrintable(device));
+
+    QProcess startclock;
+    startclock.setProgram(QStringLiteral(STARTCLOCK_PATH));
+    startclock.setArguments({QStringLiteral("--no-journal"), QStringLiteral("--port"), device,
+                             QStringLiteral("send-all")});
+    startclock.setProcessEnvironment(sim.processEnvironment());
+    startclock.start();
+    QVERIFY(startclock.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(startclock.readAllStandardOutput());
+    QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), printed);
+    QCOMPARE(startclock.exitCode(), exitCode);
+    // Every frame was heard, and with the frames' answers the run had ended.
+    int heard = 0;
+    while (heard < printed.size() && !readLine(sim).isEmpty())
+        ++heard;
+    QCOMPARE(heard, printed.size());
+    sim.kill();
+    sim.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestClockSim)

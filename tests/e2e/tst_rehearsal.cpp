@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -16,8 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +31,7 @@ class TestRehearsal : public QObject {
 
 private slots:
     void connectSendAllAndGetStartTimes();
+    void receiveBoxFollowsThreeFetches();
     void clockHangingUpEndsTheConnection();
     void raceRecordedOnce();
 };
@@ -47,7 +50,9 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
     QVERIFY(window.findChild<QAction *>("mnuSaveParams")->isEnabled());
 
     // One value off the start-up set; the clock keeps every value of the sequence.
-    session.parameters().DiskRedSec = 15;
+    ClockParameters params = session.parameters();
+    params.DiskRedSec = 15;
+    session.setParameters(params);
     window.findChild<QAction *>("mnuSaveParams")->trigger();
     QTRY_COMPARE(judged.size(), 8);
     for (const auto &args : judged)
@@ -70,6 +75,40 @@ void TestRehearsal::connectSendAllAndGetStartTimes() {
     QCOMPARE(status->text(), QStringLiteral(" >> ACK <<"));
 }
 
+// Whether the last line of the box's text is wholly in its view.
+static bool EndInView(const QPlainTextEdit &box) {
+    QTextCursor end(box.document());
+    end.movePosition(QTextCursor::End);
+    const QRect line = box.cursorRect(end);
+    return line.top() >= 0 && line.bottom() < box.viewport()->height();
+}
+
+// The start times fetched three times into a fresh window: each time the box shows the newest
+// line with its scroll bar at the end, and the bar reaches the first line.
+void TestRehearsal::receiveBoxFollowsThreeFetches() {
+    SimulatedClock clock;
+    QVERIFY(clock.open());
+    ClockSession session;
+    frmMain window(session);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ConnectCom1(window, clock.devicePath()), QStringLiteral("> OK <"));
+    auto *received = window.findChild<QPlainTextEdit *>("txtRecBuf");
+    QScrollBar *bar = received->verticalScrollBar();
+    for (int n = 1; n <= 15; ++n)
+        clock.recordStart();
+    for (int fetch = 1; fetch <= 3; ++fetch) {
+        window.findChild<QAction *>("mnuGetStartTimes")->trigger();
+        QTRY_COMPARE(received->toPlainText().count(QStringLiteral("START")), 15 * fetch);
+        QVERIFY2(EndInView(*received), qPrintable(QStringLiteral("fetch %1").arg(fetch)));
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(received->cursorForPosition(QPoint(0, 0)).position(), 0);
+    QTest::keyClick(received, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(EndInView(*received));
+}
+
 void TestRehearsal::clockHangingUpEndsTheConnection() {
     SimulatedClock clock;
     QVERIFY(clock.open());
@@ -86,16 +125,17 @@ void TestRehearsal::clockHangingUpEndsTheConnection() {
     QVERIFY(!window.findChild<QMenu *>("mnuGetStarts")->isEnabled());
 }
 
-// A race of 20 starts fetched three times from the window and twice by startclock: 20 records,
-// in the list (opened again with no clock) and from `startclock starts`; a feed started before
-// the race printed each once.
+// A rehearsal of 20 starts on the simulated clock fetched three times from the window and twice
+// by startclock: 20 records, in the list (opened again with no clock) and from `startclock
+// starts` once rehearsal starts are asked for; a feed started before the race printed each once.
 void TestRehearsal::raceRecordedOnce() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
     SimulatedClock clock;
     QVERIFY(clock.open());
     QProcess feed;
-    feed.start(QStringLiteral(STARTCLOCK_PATH), {"--journal", path, "starts", "--follow"});
+    feed.start(QStringLiteral(STARTCLOCK_PATH),
+               {"--journal", path, "starts", "--follow", "--include-simulated"});
     QVERIFY(feed.waitForStarted());
     {
         Journal journal;
@@ -136,11 +176,15 @@ void TestRehearsal::raceRecordedOnce() {
     window.findChild<QAction *>("mnuStartTimesList")->trigger();
     auto *list = window.findChild<frmStartList *>("frmStartList");
     QVERIFY(list);
-    QCOMPARE(list->findChild<QTableWidget *>("tblStarts")->rowCount(), 20);
+    // A rehearsal is no race: shown only when asked for.
+    QCOMPARE(list->findChild<QTableView *>("tblStarts")->model()->rowCount(), 0);
+    list->findChild<QCheckBox *>("chkRehearsal")->setChecked(true);
+    QCOMPARE(list->findChild<QTableView *>("tblStarts")->model()->rowCount(), 20);
     QCOMPARE(list->findChild<QLabel *>("lblCount")->text(), QStringLiteral("20 starts"));
 
     QProcess starts;
-    starts.start(QStringLiteral(STARTCLOCK_PATH), {"--journal", path, "starts"});
+    starts.start(QStringLiteral(STARTCLOCK_PATH),
+                 {"--journal", path, "starts", "--include-simulated"});
     QVERIFY(starts.waitForFinished(10000));
     QCOMPARE(starts.readAllStandardOutput().count('\n'), 1 + 20);
 

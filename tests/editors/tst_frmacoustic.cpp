@@ -79,7 +79,7 @@ void TestFrmAcoustic::setValue() {
 
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     const int beepsBefore = SystemBeepCount();
     const DialogRun run = RunDialog(w, item, [&](QDialog &d) {
         auto *txtSec = d.findChild<QLineEdit *>("txtSec");
@@ -103,26 +103,23 @@ void TestFrmAcoustic::setValue() {
 
 void TestFrmAcoustic::preparedPerItem_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("single") << "mnuSingleBeep" << int(BeepKind::Single)
+    QTest::newRow("single") << "mnuSingleBeep"
                             << "Set Single Acoustic signal"
                             << "10";
-    QTest::newRow("continuous") << "mnuContinuousBeep" << int(BeepKind::Continuous)
+    QTest::newRow("continuous") << "mnuContinuousBeep"
                                 << "Set Continuous Acoustic signal"
                                 << "05";
 }
 
 void TestFrmAcoustic::preparedPerItem() {
     QFETCH(QString, item);
-    QFETCH(int, mode);
     QFETCH(QString, title);
     QFETCH(QString, shown);
 
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
     // The other item first: the same dialog, prepared afresh.
     RunDialog(w, item == QLatin1String("mnuSingleBeep") ? "mnuContinuousBeep" : "mnuSingleBeep",
               [](QDialog &) {});
@@ -131,7 +128,6 @@ void TestFrmAcoustic::preparedPerItem() {
         QCOMPARE(StatusLabel(w)->text(), QString());
         QCOMPARE(d.windowTitle(), title);
         QVERIFY(d.isModal());
-        QCOMPARE(int(p.AcousticMode), mode);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->text(), shown);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->maxLength(), 2);
         auto *picture = d.findChild<QLabel *>("Picture1");

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 // The countdown dialog: the digit buttons change the parameter set at once and slide the
-// digit strips; Set reports and refreshes, Cancel keeps the digits but does not refresh.
+// digit strips; Set reports and refreshes, Cancel keeps the digits and the caption shows them.
 class TestFrmCountDown : public QObject {
     Q_OBJECT
 
@@ -53,9 +53,11 @@ void TestFrmCountDown::buttons_data() {
                                  << QStringList{"cmdDownH", "cmdUpL", "cmdUpL", "cmdUpL",
                                                 "cmdDownL"}
                                  << "cmdSet" << 2 << 2 << "Time to CountDown : 22";
-    // Cancel keeps the changed digit but leaves the caption at the old time.
+    // Cancel keeps the changed digit, and the caption shows what the next send-all sends.
     QTest::newRow("cancel_keeps_digits")
-        << 3 << 0 << QStringList{"cmdUpH"} << "cmdCancel" << 4 << 0 << "Time to CountDown : 30";
+        << 3 << 0 << QStringList{"cmdUpH"} << "cmdCancel" << 4 << 0 << "Time to CountDown : 40";
+    QTest::newRow("escape_keeps_digits") << 3 << 0 << QStringList{"cmdDownH", "cmdUpL"} << "Escape"
+                                         << 2 << 1 << "Time to CountDown : 21";
 }
 
 void TestFrmCountDown::buttons() {
@@ -69,10 +71,11 @@ void TestFrmCountDown::buttons() {
 
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
-    p.CountDownHighDigit = std::int16_t(high);
-    p.CountDownLowDigit = std::int16_t(low);
-    w.RefreshMenuSummary();
+    ClockParameters start = session.parameters();
+    start.CountDownHighDigit = std::int16_t(high);
+    start.CountDownLowDigit = std::int16_t(low);
+    session.setParameters(start);
+    const ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuTimeToCountDown", [&](QDialog &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Set the time to Countdown"));
         QVERIFY(d.isModal());
@@ -87,7 +90,10 @@ void TestFrmCountDown::buttons() {
         QCOMPARE(stripX(d, 1), -30 * newLow);
         QCOMPARE(d.findChild<QLabel *>("Image1_0")->y(), 0);
         QCOMPARE(d.findChild<QLabel *>("Image1_1")->y(), 0);
-        QTest::mouseClick(d.findChild<QPushButton *>(close), Qt::LeftButton);
+        if (close == QLatin1String("Escape"))
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            QTest::mouseClick(d.findChild<QPushButton *>(close), Qt::LeftButton);
     });
     QVERIFY(run.opened);
     QVERIFY(!run.openAfterDrive);
@@ -141,9 +147,10 @@ void TestFrmCountDown::viewportShowsItsDigitCell() {
     QFETCH(int, low);
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
-    p.CountDownHighDigit = std::int16_t(high);
-    p.CountDownLowDigit = std::int16_t(low);
+    ClockParameters start = session.parameters();
+    start.CountDownHighDigit = std::int16_t(high);
+    start.CountDownLowDigit = std::int16_t(low);
+    session.setParameters(start);
     const QImage strip = SvgPixmap(QStringLiteral(":/digit-strip.svg"))
                              .toImage()
                              .convertToFormat(QImage::Format_RGB32);
@@ -172,7 +179,7 @@ void TestFrmCountDown::reopeningAfterCancelShowsStoredDigits() {
     RunDialog(w, "mnuTimeToCountDown", [&](QDialog &d) { tensShown = stripX(d, 0); });
     QCOMPARE(tensShown, -30 * 4);
     QCOMPARE(MenuAction(w, "mnuTimeToCountDown")->text(),
-             QStringLiteral("Time to CountDown : 30"));
+             QStringLiteral("Time to CountDown : 40"));
 }
 
 QTEST_MAIN(TestFrmCountDown)

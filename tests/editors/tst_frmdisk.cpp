@@ -95,7 +95,7 @@ void TestFrmDisk::setValue() {
 
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     const int beepsBefore = SystemBeepCount();
     QString textAfterClick;
     QString statusWhileOpen;
@@ -124,37 +124,32 @@ void TestFrmDisk::setValue() {
 
 void TestFrmDisk::preparedPerColour_data() {
     QTest::addColumn<QString>("item");
-    QTest::addColumn<int>("colour");
     QTest::addColumn<QColor>("marker");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("info");
-    QTest::newRow("red") << "mnuDiskRed" << int(DiskColour::Red) << QColor(255, 0, 0) << "20"
+    QTest::newRow("red") << "mnuDiskRed" << QColor(255, 0, 0) << "20"
                          << "Time before the red color comes again after an ideal start.";
-    QTest::newRow("yellow") << "mnuDiskYellow" << int(DiskColour::Yellow) << QColor(255, 255, 0)
-                            << "05"
+    QTest::newRow("yellow") << "mnuDiskYellow" << QColor(255, 255, 0) << "05"
                             << "Time when comes the yellow color before the ideal start. When "
                                "setted to '0', the yellow is not used.";
-    QTest::newRow("green") << "mnuDiskGreen" << int(DiskColour::Green) << QColor(0, 255, 0) << "00"
+    QTest::newRow("green") << "mnuDiskGreen" << QColor(0, 255, 0) << "00"
                            << "Time when comes the green color before the ideal start.";
 }
 
 void TestFrmDisk::preparedPerColour() {
     QFETCH(QString, item);
-    QFETCH(int, colour);
     QFETCH(QColor, marker);
     QFETCH(QString, shown);
     QFETCH(QString, info);
 
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
     // A different item first: each opening starts afresh from the item chosen now.
     RunDialog(w, item == QLatin1String("mnuDiskRed") ? "mnuDiskGreen" : "mnuDiskRed",
               [](QDialog &) {});
     const DialogRun run = RunDialog(w, item, [&](QDialog &d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Select time for Disk"));
         QVERIFY(d.isModal());
-        QCOMPARE(int(p.DiskColorToSet), colour);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->text(), shown);
         QCOMPARE(d.findChild<QLineEdit *>("txtSec")->maxLength(), 2);
         QCOMPARE(d.findChild<QLabel *>("lblInfo")->text(), info);
@@ -181,7 +176,7 @@ void TestFrmDisk::preparedPerColour() {
 void TestFrmDisk::enterPressesSet() {
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuDiskYellow", [&](QDialog &d) {
         auto *txtSec = d.findChild<QLineEdit *>("txtSec");
         TypeInto(txtSec, "12");

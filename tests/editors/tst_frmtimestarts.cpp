@@ -79,10 +79,12 @@ void TestFrmTimeStarts::buttons() {
     QFETCH(QString, secText);
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    ClockParameters start = session.parameters();
     w.setClockMenusEnabled(true);
-    p.TimeBetweenStartsMin = std::int16_t(min);
-    p.TimeBetweenStartsSec = std::int16_t(sec);
+    start.TimeBetweenStartsMin = std::int16_t(min);
+    start.TimeBetweenStartsSec = std::int16_t(sec);
+    session.setParameters(start);
+    const ClockParameters &p = session.parameters();
     QString shownMin, shownSec;
     withDialog(w, [&](QWidget *d) {
         d->findChild<QPushButton *>(button)->click();
@@ -112,7 +114,7 @@ void TestFrmTimeStarts::set() {
     TestClock clock(TestClock::realestKind());
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     withDialog(w, [secondsDown](QWidget *d) {
         for (int i = 0; i < secondsDown; ++i)
@@ -132,7 +134,7 @@ void TestFrmTimeStarts::cancel() {
     TestClock clock(TestClock::realestKind());
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     withDialog(w, [](QWidget *d) {
         d->findChild<QPushButton *>("Command10")->click();
@@ -160,7 +162,7 @@ void TestFrmTimeStarts::enter() {
     TestClock clock(TestClock::realestKind());
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     w.show();
     bool closed = false;

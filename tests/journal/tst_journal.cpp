@@ -1,8 +1,8 @@
 #include "clocksession.h"
 #include "commandframe.h"
 #include "journal.h"
-#include "journalreader.h"
 #include "journalrecorder.h"
+#include "sqlrows.h"
 #include "testclock.h"
 
 #include <QCoreApplication>
@@ -32,6 +32,8 @@ private slots:
     void reprints();
     void reprintsFromTwoWritersAtOnce();
     void upgradeFromFirstForm();
+    void upgradeFromPreviousForm();
+    void clockOffsetKept();
     void newerVersionReadOnly();
     void lockWaitedOut_data();
     void lockWaitedOut();
@@ -254,7 +256,7 @@ void TestJournal::upgradeFromFirstForm() {
         QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
     }
     const Reader reader(path);
-    QCOMPARE(reader.rows("PRAGMA user_version"), QStringList({"1"}));
+    QCOMPARE(reader.rows("PRAGMA user_version"), QStringList({"5"}));
     QCOMPARE(reader.rows("PRAGMA application_id"), QStringList({QString::number(0x53434C4A)}));
     QCOMPARE(reader.rows("SELECT count(*) FROM frames"), QStringList({"2"}));
     QCOMPARE(reader.rows("SELECT count(*) FROM chunks"), QStringList({"1"}));
@@ -263,6 +265,165 @@ void TestJournal::upgradeFromFirstForm() {
                          "last_received_ms FROM starts ORDER BY id"),
              QStringList({"1|1100|1|+0.2|2|9100", "2|1200|2||2|9200", "5|9300|3||1|9300",
                           "6|90000000|1||1|90000000"}));
+}
+
+// A journal of the previous form (starts without their source) is read as it is by a reader,
+// and brought up to this one in place by a writer: its records kept with an unknown source, a
+// reprint from any clock still that start, and the source of new starts told apart, so that a
+// rehearsal and a race never make one record.
+void TestJournal::upgradeFromPreviousForm() {
+    const QString path = m_dir.filePath(QStringLiteral("previous-form.sqlite"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "previous");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : {
+                 QStringLiteral("PRAGMA journal_mode=WAL"),
+                 QStringLiteral("CREATE TABLE frames(id INTEGER PRIMARY KEY, written_ms INTEGER "
+                                "NOT NULL, command TEXT NOT NULL, frame BLOB NOT NULL, answer "
+                                "TEXT NOT NULL DEFAULT 'none', answer_after_ms INTEGER)"),
+                 QStringLiteral("CREATE TABLE chunks(id INTEGER PRIMARY KEY, received_ms INTEGER "
+                                "NOT NULL, bytes BLOB NOT NULL)"),
+                 QStringLiteral("CREATE TABLE port_events(id INTEGER PRIMARY KEY, at_ms INTEGER "
+                                "NOT NULL, event TEXT NOT NULL, com INTEGER, device TEXT, error "
+                                "INTEGER)"),
+                 QStringLiteral("CREATE TABLE starts(id INTEGER PRIMARY KEY, received_ms INTEGER "
+                                "NOT NULL, start_number INTEGER NOT NULL, clock_time TEXT NOT "
+                                "NULL, ideal_time TEXT, difference TEXT, printed INTEGER NOT NULL "
+                                "DEFAULT 1, last_received_ms INTEGER)"),
+                 QStringLiteral("CREATE INDEX starts_by_start ON starts(start_number, "
+                                "clock_time, received_ms)"),
+                 QStringLiteral("INSERT INTO starts VALUES(1, %1, 5, '10:00:05.00', NULL, "
+                                "'+0.5', 1, %1)")
+                     .arg(now - 1000),
+                 QStringLiteral("PRAGMA application_id=%1").arg(0x53434C4A),
+                 QStringLiteral("PRAGMA user_version=1"),
+             })
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("previous");
+
+    // startclock starts: read as it is, never changed.
+    QString why;
+    const std::optional<QList<JournalStart>> read = Journal::readStarts(path, {}, why);
+    QVERIFY2(read, qPrintable(why));
+    QCOMPARE(read->size(), 1);
+    QCOMPARE(read->at(0).difference, QStringLiteral("+0.5"));
+    QVERIFY(!read->at(0).source.simulated.has_value());
+    QVERIFY(read->at(0).source.device.isEmpty());
+    QCOMPARE(Reader(path).rows("PRAGMA user_version"), QStringList({"1"}));
+
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+        journal.addStart(now, {5, "10:00:05.00", {}, {}}, {"/dev/ttyUSB0", false});
+        journal.addStart(now, {6, "10:00:06.00", {}, {}}, {"/dev/pts/9", true});
+        journal.addStart(now + 1, {6, "10:00:06.00", {}, {}}, {"/dev/ttyUSB0", false});
+        const QList<JournalStart> starts = journal.starts();
+        QCOMPARE(starts.size(), 3);
+        QCOMPARE(starts.at(0).printed, 2);
+        QVERIFY(!starts.at(0).source.simulated.has_value());
+        QCOMPARE(starts.at(1).source.device, QStringLiteral("/dev/pts/9"));
+        QVERIFY(starts.at(1).source.isSimulated());
+        QCOMPARE(starts.at(2).source.simulated, std::optional<bool>(false));
+    }
+    const Reader reader(path);
+    QCOMPARE(reader.rows("PRAGMA user_version"), QStringList({"5"}));
+    QCOMPARE(reader.rows("SELECT id, start_number, printed, coalesce(device, '-'), "
+                         "coalesce(simulated, '-') FROM starts ORDER BY id"),
+             QStringList({"1|5|2|-|-", "2|6|1|/dev/pts/9|1", "3|6|1|/dev/ttyUSB0|0"}));
+}
+
+// A journal of the form before the clock's offset was kept gains the columns in place, its records
+// with the offset unknown; each live start line seen for the first time is a sample of the clock's
+// offset and its record keeps the estimate then, a reprint changes neither the record's nor the
+// estimate, a start fetched from the clock's memory keeps the estimate in force without being a
+// sample, and a start of another clock starts its own.
+void TestJournal::clockOffsetKept() {
+    const QString path = m_dir.filePath(QStringLiteral("offset.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "second");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : {
+                 QStringLiteral("PRAGMA journal_mode=WAL"),
+                 QStringLiteral("CREATE TABLE starts(id INTEGER PRIMARY KEY, received_ms INTEGER "
+                                "NOT NULL, start_number INTEGER NOT NULL, clock_time TEXT NOT "
+                                "NULL, ideal_time TEXT, difference TEXT, printed INTEGER NOT NULL "
+                                "DEFAULT 1, last_received_ms INTEGER, device TEXT, simulated "
+                                "INTEGER)"),
+                 QStringLiteral("INSERT INTO starts VALUES(1, 1000, 9, '10:00:09.00', NULL, "
+                                "NULL, 1, 1000, '/dev/ttyUSB0', 0)"),
+                 QStringLiteral("PRAGMA application_id=%1").arg(0x53434C4A),
+                 QStringLiteral("PRAGMA user_version=2"),
+             })
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("second");
+    QString why;
+    const std::optional<QList<JournalStart>> read = Journal::readStarts(path, {}, why);
+    QVERIFY2(read, qPrintable(why));
+    QCOMPARE(read->size(), 1);
+    QVERIFY(!read->at(0).clockOffsetMs.has_value());
+
+    // The clock 1.234 s ahead; each line complete 30 ms after its first byte left the clock
+    // (its 24 bytes take 25 ms at 9600 baud), and its time cut to hundredths: the estimate is
+    // within a few ms of the truth.
+    const qint64 first = QDateTime::currentMSecsSinceEpoch() - 60000;
+    const auto clockTime = [](qint64 pcMs) {
+        return QDateTime::fromMSecsSinceEpoch(pcMs + 1234)
+            .toString(QStringLiteral("HH:mm:ss.zzz"))
+            .left(11);
+    };
+    const StartSource usb{QStringLiteral("/dev/ttyUSB0"), false};
+    const StartSource other{QStringLiteral("/dev/ttyUSB1"), false};
+    {
+        Journal journal;
+        QVERIFY(journal.open(path));
+        QVERIFY2(journal.problem().isEmpty(), qPrintable(journal.problem()));
+        // Fetched before any live line: made 8 s before it came, it tells no offset.
+        journal.addStart(first + 8030, {5, clockTime(first), {}, {}}, usb, true);
+        for (int n = 1; n <= 3; ++n) {
+            const qint64 pc = first + n * 10000;
+            journal.addStart(pc + 30, {n, clockTime(pc), {}, {}}, usb);
+        }
+        // The clock's memory printed again much later: neither sample nor change.
+        journal.addStart(first + 50000, {1, clockTime(first + 10000), {}, {}}, usb);
+        journal.addStart(first + 50000, {2, clockTime(first + 20000), {}, {}}, usb);
+        journal.addStart(first + 40030, {4, clockTime(first + 40000), {}, {}}, usb);
+        // Fetched once the estimate stands: the estimate in force, still no sample.
+        journal.addStart(first + 46030, {6, clockTime(first + 41000), {}, {}}, usb, true);
+        // Another clock, 2 s behind the first.
+        journal.addStart(first + 45030, {1, clockTime(first + 43000), {}, {}}, other);
+        const QList<JournalStart> starts = journal.starts();
+        QCOMPARE(starts.size(), 8);
+        QVERIFY(!starts.at(0).clockOffsetMs.has_value());
+        QVERIFY(starts.at(1).fetched);
+        QVERIFY2(!starts.at(1).clockOffsetMs.has_value(),
+                 qPrintable(QString::number(starts.at(1).clockOffsetMs.value_or(0))));
+        for (int i = 2; i <= 6; ++i) {
+            QCOMPARE(starts.at(i).fetched, i == 6);
+            QVERIFY(starts.at(i).clockOffsetMs.has_value());
+            QVERIFY2(qAbs(*starts.at(i).clockOffsetMs - 1234) <= 20,
+                     qPrintable(QString::number(*starts.at(i).clockOffsetMs)));
+        }
+        QCOMPARE(starts.at(2).printed, 2);
+        QVERIFY2(qAbs(*starts.at(7).clockOffsetMs + 766) <= 20,
+                 qPrintable(QString::number(*starts.at(7).clockOffsetMs)));
+    }
+    const Reader reader(path);
+    QCOMPARE(reader.rows("PRAGMA user_version"), QStringList({"5"}));
+    QCOMPARE(reader.rows("SELECT count(*) FROM starts WHERE clock_offset_ms IS NULL"),
+             QStringList({"2"}));
+    QCOMPARE(reader.rows("SELECT id FROM starts WHERE fetched = 1"), QStringList({"2", "7"}));
 }
 
 // A journal of a newer version of the program is read, never written.

@@ -1,5 +1,5 @@
 #include "journal.h"
-#include "journalreader.h"
+#include "sqlrows.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,11 +1,17 @@
 #include "commandframe.h"
 #include "framereassembler.h"
 #include "ptyclock.h"
+#include "simulatedclock.h"
+#include "simulateddevice.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -20,7 +26,8 @@
 #include <unistd.h>
 
 // The journal of the built startclock: killed with SIGKILL it keeps every start record and
-// stays sound; a journal it cannot use never stops it, and a damaged one is put aside whole.
+// stays sound; a journal it cannot use never stops it, and a damaged one is put aside whole;
+// each start says which clock it came from, and a rehearsal's stays out of the default feed.
 class TestJournalProcess : public QObject {
     Q_OBJECT
 
@@ -31,6 +38,11 @@ private slots:
     void badJournal();
     void faultWhileRecording_data();
     void faultWhileRecording();
+    void startTimesUnderHeldLock_data();
+    void startTimesUnderHeldLock();
+    void sourceOfRecords();
+    void oneClockUnderTwoNames_data();
+    void oneClockUnderTwoNames();
 
 private:
     QTemporaryDir m_dir;
@@ -124,8 +136,8 @@ public:
                 if (db.open()) {
                     QSqlQuery q(db);
                     m_locked = q.exec("BEGIN EXCLUSIVE");
-                    if (m_locked)
-                        QThread::msleep(static_cast<unsigned long>(heldMs));
+                    for (int ms = 0; m_locked && ms < heldMs && !m_released; ms += 10)
+                        QThread::msleep(10);
                     q.exec("ROLLBACK");
                 }
                 db.close();
@@ -142,14 +154,35 @@ public:
             QThread::msleep(1);
         return m_locked;
     }
+    // Lets go before its time.
+    void release() { m_released = true; }
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_locked{false};
+    std::atomic<bool> m_released{false};
     std::atomic<bool> m_done{false};
 };
 
 // A journal of the first form with one start record (7), marked as a journal in its header.
+// Another program's SQLite database at `path`: a table of its own, no journal's.
+bool MakeForeignDatabase(const QString &path) {
+    bool made = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "foreign");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            made = q.exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT)") &&
+                   q.exec("INSERT INTO notes VALUES(1, 'not a journal')");
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+    return made;
+}
+
 void MakeFirstFormJournal(const QString &path) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "make");
@@ -254,17 +287,7 @@ void TestJournalProcess::badJournal() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     } else if (kind == QLatin1String("foreign_database")) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "foreign");
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT)"));
-            QVERIFY(q.exec("INSERT INTO notes VALUES(1, 'not a journal')"));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("foreign");
+        QVERIFY(MakeForeignDatabase(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         before = file.readAll();
@@ -358,11 +381,21 @@ void TestJournalProcess::faultWhileRecording_data() {
     QTest::newRow("locked_20s") << "locked" << 20000;
     QTest::newRow("fifo") << "fifo" << 0;
     QTest::newRow("symlink") << "symlink" << 0;
+    // The journal moved away and its path taken by a file that is not a journal: the records
+    // go on in the journal beside it, which the next opening finds.
+    QTest::newRow("taken_by_text_file") << "taken_by_text_file" << 0;
+    QTest::newRow("taken_by_foreign_database") << "taken_by_foreign_database" << 0;
+    // The log deleted or overwritten under the running tool, then SIGKILL: every start printed
+    // is in the journal.
+    QTest::newRow("log_deleted_then_killed") << "log_deleted" << 0;
+    QTest::newRow("log_damaged_then_killed") << "log_damaged" << 0;
 }
 
 // startclock records ten starts, the journal meets a fault, ten more starts come: every start is
-// printed, the ones after the fault are in the journal at its path (or the refusal is told), the
-// ones before it are where the fault left them, and no file is left with a log not its own.
+// printed, the ones after the fault are in the journal at its path (or the refusal is told, or,
+// with the path taken by a file that is not a journal, in the journal beside it), the ones before
+// it are where the fault left them, and no file is left with a log not its own. A fault of the
+// log followed by SIGKILL loses nothing that was printed.
 void TestJournalProcess::faultWhileRecording() {
     QFETCH(QString, fault);
     QFETCH(int, heldMs);
@@ -400,6 +433,8 @@ void TestJournalProcess::faultWhileRecording() {
     QCOMPARE(output.count("START"), 10);
 
     std::unique_ptr<WriteLock> holder;
+    // What took the journal's path.
+    QByteArray takenBy;
     if (fault == QLatin1String("deleted")) {
         QVERIFY(QFile::remove(path));
     } else if (fault == QLatin1String("moved_away")) {
@@ -435,16 +470,33 @@ void TestJournalProcess::faultWhileRecording() {
     } else if (fault == QLatin1String("locked")) {
         holder = std::make_unique<WriteLock>(path, heldMs);
         QVERIFY(holder->waitLocked());
+    } else if (fault.startsWith(QLatin1String("taken_by_"))) {
+        // Put in place as `mv` does, once the journal has gone elsewhere.
+        const QString other = dir.filePath(QStringLiteral("other"));
+        if (fault == QLatin1String("taken_by_text_file")) {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Start list\n1, 10:00:00\n");
+        } else {
+            QVERIFY(MakeForeignDatabase(other));
+        }
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        takenBy = file.readAll();
+        file.close();
+        QVERIFY(QFile::rename(path, moved));
+        QVERIFY(QFile::rename(other, path));
+    } else if (fault == QLatin1String("log_deleted")) {
+        QVERIFY(QFile::remove(path + "-wal"));
+    } else if (fault == QLatin1String("log_damaged")) {
+        // Overwritten in place, header and frames, as a stray copy or editor would.
+        QFile log(path + "-wal");
+        QVERIFY(log.open(QIODevice::ReadWrite));
+        QVERIFY(log.size() > 32);
+        log.write(QByteArray(log.size(), '\x5a'));
+        log.close();
     }
     clock.release();
-    QVERIFY(tool.waitForFinished(heldMs + 30000));
-    holder.reset();
-    output += tool.readAllStandardOutput();
-    const QByteArray errors = tool.readAllStandardError();
-    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(tool.exitCode() == 0, errors.constData());
-    QCOMPARE(output.count("START"), 20);
-
     auto numbers = [](const QString &file) {
         return Column(file, "SELECT start_number FROM starts ORDER BY start_number").join(',');
     };
@@ -454,11 +506,89 @@ void TestJournalProcess::faultWhileRecording() {
             list << QString::number(n);
         return list.join(',');
     };
+    if (fault.startsWith(QLatin1String("log_"))) {
+        // Killed once the last start is printed: each start printed was on the disk.
+        while (output.count("START") < 20 && tool.waitForReadyRead(10000))
+            output += tool.readAllStandardOutput();
+        QCOMPARE(output.count("START"), 20);
+        ::kill(static_cast<pid_t>(tool.processId()), SIGKILL);
+        QVERIFY(tool.waitForFinished(10000));
+        const QByteArray errors = tool.readAllStandardError();
+        QCOMPARE(Column(path, "PRAGMA integrity_check"), QStringList({"ok"}));
+        QCOMPARE(numbers(path), range(1, 20));
+        // Said once.
+        QCOMPARE(errors.count('\n'), 1);
+        QVERIFY2(errors.startsWith("startclock: journal: ") && errors.contains("log"),
+                 errors.constData());
+        // A damaged log is kept aside with the file it belonged to, never deleted.
+        const QStringList aside = dir.entryList({"journal.sqlite.damaged-*"}, QDir::Files);
+        if (fault == QLatin1String("log_deleted")) {
+            QVERIFY2(aside.isEmpty(), qPrintable(aside.join(',')));
+            return;
+        }
+        QVERIFY2(aside.size() >= 2 && aside.contains(aside.first() + "-wal"),
+                 qPrintable(aside.join(',')));
+        QFile log(dir.filePath(aside.first() + "-wal"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.read(32) == QByteArray(32, '\x5a'));
+        log.close();
+        // Nothing of it was folded into the file put aside with it.
+        QCOMPARE(Column(dir.filePath(aside.first()), "PRAGMA integrity_check"),
+                 QStringList({"ok"}));
+        return;
+    }
+    QVERIFY(tool.waitForFinished(heldMs + 30000));
+    holder.reset();
+    output += tool.readAllStandardOutput();
+    const QByteArray errors = tool.readAllStandardError();
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tool.exitCode() == 0, errors.constData());
+    QCOMPARE(output.count("START"), 20);
     if (fault == QLatin1String("fifo")) {
         QVERIFY2(errors.startsWith("startclock: journal off:"), errors.constData());
         QCOMPARE(
             dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList({"journal.sqlite"}));
+        return;
+    }
+    if (fault.startsWith(QLatin1String("taken_by_"))) {
+        // Said once. Left as it is; the starts after the fault in the journal beside it, named
+        // after it.
+        QCOMPARE(errors.count('\n'), 1);
+        QVERIFY2(errors.startsWith("startclock: journal: "), errors.constData());
+        const QString beside = dir.filePath(QStringLiteral("journal-2.sqlite"));
+        QVERIFY2(errors.contains("not a journal") && errors.contains(beside.toUtf8()),
+                 errors.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), takenBy);
+        QCOMPARE(numbers(moved), range(1, 10));
+        QCOMPARE(numbers(beside), range(11, 20));
+        // The next opening records there too, and makes no other journal.
+        AnsweringClock again;
+        QVERIFY(again.isValid());
+        QProcess next;
+        next.start(QStringLiteral(STARTCLOCK_PATH),
+                   {"--port", again.devicePath(), "--journal", path, "send-all"});
+        QVERIFY(next.waitForFinished(30000));
+        const QByteArray told = next.readAllStandardError();
+        QVERIFY2(told.count('\n') == 1 && told.startsWith("startclock: journal: ") &&
+                     told.contains(beside.toUtf8()),
+                 told.constData());
+        QCOMPARE(Column(beside, "SELECT count(*) FROM frames"), QStringList({"8"}));
+        // Read there too.
+        QProcess reading;
+        reading.start(QStringLiteral(STARTCLOCK_PATH),
+                      {"--journal", path, "starts", "--format", "jsonl"});
+        QVERIFY(reading.waitForFinished(30000));
+        QStringList read;
+        for (const QByteArray &line : reading.readAllStandardOutput().trimmed().split('\n'))
+            read << QString::number(QJsonDocument::fromJson(line)["start_number"].toInt());
+        QCOMPARE(read.join(','), range(11, 20));
+        QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"journal-2.sqlite", "journal.sqlite", "journal.sqlite.moved"}));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), takenBy);
         return;
     }
     QCOMPARE(Column(path, "PRAGMA integrity_check"), QStringList({"ok"}));
@@ -471,7 +601,8 @@ void TestJournalProcess::faultWhileRecording() {
     }
     if (fault == QLatin1String("locked")) {
         QCOMPARE(numbers(path), range(1, 20));
-        QCOMPARE(errors.count("held by another program"), heldMs > 10000 ? 1 : 0);
+        // Said once after 10 s (and startclock says "still held" every 10 s after that).
+        QCOMPARE(errors.count("is held by another program"), heldMs > 10000 ? 1 : 0);
         return;
     }
     // Said once; the starts after the fault in the journal at the path.
@@ -491,6 +622,243 @@ void TestJournalProcess::faultWhileRecording() {
         QCOMPARE(Column(moved, "PRAGMA integrity_check"), QStringList({"ok"}));
         QCOMPARE(numbers(moved), range(1, 10));
     }
+}
+
+void TestJournalProcess::startTimesUnderHeldLock_data() {
+    QTest::addColumn<bool>("sigterm");
+    // Held from before the run to 12 s into it: the run waits, says so, and prints once stored.
+    QTest::newRow("released_during_run") << false;
+    // Still held when SIGTERM comes: what was not stored is kept beside the journal.
+    QTest::newRow("held_past_sigterm") << true;
+}
+
+// start-times of clock-sim's starts while another program holds the journal's write lock: no
+// start is printed before it is stored; a run that must end first keeps the records in a file
+// of their own, which the next opening merges once, as a reprint is merged.
+void TestJournalProcess::startTimesUnderHeldLock() {
+    QFETCH(bool, sigterm);
+    const QDir dir(m_dir.filePath(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const QString link = dir.filePath(QStringLiteral("clock"));
+
+    QProcess sim;
+    sim.start(QStringLiteral(CLOCK_SIM_PATH), {"--link", link});
+    QVERIFY(sim.waitForStarted());
+    const auto stopSim = qScopeGuard([&sim] {
+        sim.terminate();
+        sim.waitForFinished(10000);
+    });
+    auto simLines = [&sim](const QByteArray &word, int count) {
+        QByteArray log;
+        while (log.count(word) < count && sim.waitForReadyRead(10000))
+            log += sim.readAllStandardOutput();
+        return log.count(word) >= count;
+    };
+    QVERIFY(simLines("linked as", 1));
+    auto runTool = [&](const QStringList &arguments, QByteArray *errors = nullptr) {
+        QProcess tool;
+        tool.start(QStringLiteral(STARTCLOCK_PATH), arguments);
+        tool.waitForFinished(30000);
+        if (errors)
+            *errors = tool.readAllStandardError();
+        return tool.exitCode();
+    };
+    // A race of three starts, a second apart; the journal made by the last command.
+    QCOMPARE(runTool({"--no-journal", "--port", link, "time-between-starts", "0:01"}), 0);
+    QCOMPARE(runTool({"--no-journal", "--port", link, "race", "on"}), 0);
+    QVERIFY(simLines("recorded", 3));
+    QCOMPARE(runTool({"--journal", path, "--port", link, "race", "off"}), 0);
+    const QStringList numbers = {"1", "2", "3"};
+
+    WriteLock holder(path, sigterm ? 120000 : 12000);
+    QVERIFY(holder.waitLocked());
+    QProcess tool;
+    tool.start(QStringLiteral(STARTCLOCK_PATH),
+               {"--journal", path, "--port", link, "start-times", "--wait", "1"});
+    QVERIFY(tool.waitForStarted());
+    // The clock has answered and printed long before the lock goes: nothing of it yet.
+    QTest::qWait(4000);
+    QCOMPARE(tool.state(), QProcess::Running);
+    QByteArray output = tool.readAllStandardOutput();
+    QCOMPARE(output, QByteArray("US ACK\n"));
+    if (sigterm)
+        ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
+    QVERIFY(tool.waitForFinished(40000));
+    output += tool.readAllStandardOutput();
+    const QByteArray errors = tool.readAllStandardError();
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    const QStringList kept = dir.entryList({"journal.sqlite.kept-*"}, QDir::Files);
+    if (!sigterm) {
+        holder.release();
+        QVERIFY2(tool.exitCode() == 0, errors.constData());
+        QCOMPARE(output.count("START"), 3);
+        // Said at the opening, and again after 10 s.
+        QVERIFY2(errors.contains("still held by another program after 10 s"), errors.constData());
+        QVERIFY(kept.isEmpty());
+        QCOMPARE(Column(path, "SELECT start_number FROM starts ORDER BY id"), numbers);
+        return;
+    }
+    QCOMPARE(tool.exitCode(), 4);
+    QCOMPARE(output.count("START"), 0);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(errors.contains("(3 starts) not written") &&
+                 errors.contains(dir.filePath(kept.first()).toUtf8()),
+             errors.constData());
+    const QString keptFile = dir.filePath(kept.first());
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    QVERIFY(QFile::copy(keptFile, copy));
+    holder.release();
+
+    // The next opening merges it and removes it.
+    QByteArray merging;
+    QCOMPARE(runTool({"--journal", path, "--port", link, "race", "off"}, &merging), 0);
+    QVERIFY2(merging.contains("merged into the journal"), merging.constData());
+    QVERIFY(!QFileInfo::exists(keptFile));
+    QCOMPARE(Column(path, "SELECT start_number || ':' || printed FROM starts ORDER BY id"),
+             QStringList({"1:1", "2:1", "3:1"}));
+    // Put back as if its removal had been cut short: never merged twice. The clock's next
+    // printing of the same starts counts as a reprint.
+    QVERIFY(QFile::rename(copy, keptFile));
+    QCOMPARE(runTool({"--journal", path, "--port", link, "start-times", "--wait", "1"}), 0);
+    QVERIFY(!QFileInfo::exists(keptFile));
+    QCOMPARE(Column(path, "SELECT start_number || ':' || printed FROM starts ORDER BY id"),
+             QStringList({"1:2", "2:2", "3:2"}));
+}
+
+namespace {
+
+// startclock run to its end, with the event loop going (a simulated clock in this process
+// answers meanwhile); its standard output.
+QByteArray RunTool(const QStringList &arguments) {
+    QProcess tool;
+    QSignalSpy finished(&tool, &QProcess::finished);
+    tool.start(QStringLiteral(STARTCLOCK_PATH), arguments);
+    if (!tool.waitForStarted() || !finished.wait(30000))
+        return "not run";
+    const QByteArray errors = tool.readAllStandardError();
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return "failed: " + errors;
+    return tool.readAllStandardOutput();
+}
+
+} // namespace
+
+// A rehearsal on a simulated clock (its device marked as clock-sim marks it, here reached
+// through a link) and a race on a real clock go into one journal: each record carries its
+// device and whether it was simulated; `starts` leaves the rehearsal out unless asked.
+void TestJournalProcess::sourceOfRecords() {
+    const QString path = m_dir.filePath(QStringLiteral("sources.sqlite"));
+    AnsweringClock real({"START   7   10:00:07.00\r\n"});
+    QVERIFY(real.isValid());
+    SimulatedClock rehearsal;
+    QVERIFY(rehearsal.open());
+    QVERIFY(rehearsal.isMarked());
+    rehearsal.recordStart();
+    rehearsal.recordStart();
+    const QString link = m_dir.filePath(QStringLiteral("rehearsal-clock"));
+    QVERIFY(QFile::link(rehearsal.devicePath(), link));
+    QVERIFY(SimulatedDevice::IsMarked(link));
+    QVERIFY(!SimulatedDevice::IsMarked(real.devicePath()));
+
+    const QStringList journal{"--journal", path};
+    QVERIFY(RunTool(QStringList{"--port", link, "start-times", "--wait", "1"} + journal)
+                .contains("START   2"));
+    QVERIFY(
+        RunTool(QStringList{"--port", real.devicePath(), "start-times", "--wait", "1"} + journal)
+            .contains("START   7"));
+    QCOMPARE(
+        Column(path, "SELECT start_number || ' ' || device || ' ' || simulated FROM starts "
+                     "ORDER BY id"),
+        QStringList({"1 " + link + " 1", "2 " + link + " 1", "7 " + real.devicePath() + " 0"}));
+
+    const QList<QByteArray> csv = RunTool(QStringList{"starts"} + journal).split('\n');
+    QCOMPARE(csv.size(), 3); // the header, the race's start, nothing after the last line end
+    QCOMPARE(csv.at(0),
+             "received_utc,start_number,clock_time,ideal_time,difference,device,simulated,"
+             "clock_offset_ms\r");
+    QVERIFY2(
+        csv.at(1).contains(",7,10:00:07.00,,," + QFile::encodeName(real.devicePath()) + ",false,"),
+        csv.at(1).constData());
+
+    const QList<QByteArray> all =
+        RunTool(QStringList{"starts", "--include-simulated", "--format", "jsonl"} + journal)
+            .trimmed()
+            .split('\n');
+    QStringList sources;
+    for (const QByteArray &line : all) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        sources << QStringLiteral("%1 %2 %3")
+                       .arg(record.value("start_number").toInt())
+                       .arg(record.value("device").toString())
+                       .arg(record.value("simulated").toBool());
+    }
+    QCOMPARE(sources, QStringList({"1 " + link + " 1", "2 " + link + " 1",
+                                   "7 " + real.devicePath() + " 0"}));
+    // The clock gone, its device is no longer a simulated clock's.
+    rehearsal.hangUp();
+    QVERIFY(!SimulatedDevice::IsMarked(link));
+}
+
+void TestJournalProcess::oneClockUnderTwoNames_data() {
+    // The name each start-times run reaches clock-sim by: its link or its device.
+    QTest::addColumn<QStringList>("ports");
+    QTest::newRow("link_then_device") << QStringList{"link", "device"};
+    QTest::newRow("device_link_device") << QStringList{"device", "link", "device"};
+}
+
+// startclock runs one after the other fetch a simulated clock's memory, each reaching the clock
+// by another name (the link clock-sim made, the device it leads to): every start is one record,
+// printed once per run.
+void TestJournalProcess::oneClockUnderTwoNames() {
+    QFETCH(QStringList, ports);
+    const QDir dir(m_dir.filePath(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const QString link = dir.filePath(QStringLiteral("clock"));
+    QProcess sim;
+    sim.start(QStringLiteral(CLOCK_SIM_PATH), {"--link", link});
+    QVERIFY(sim.waitForStarted());
+    const auto stopSim = qScopeGuard([&sim] {
+        sim.terminate();
+        sim.waitForFinished(10000);
+    });
+    QByteArray log;
+    const auto simLines = [&sim, &log](const QByteArray &word, int count) {
+        while (log.count(word) < count && sim.waitForReadyRead(10000))
+            log += sim.readAllStandardOutput();
+        return log.count(word) >= count;
+    };
+    QVERIFY(simLines("linked as", 1));
+    const QString device = QFileInfo(link).canonicalFilePath();
+    QVERIFY(!device.isEmpty() && device != link);
+    const auto runTool = [](const QStringList &arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral(STARTCLOCK_PATH), arguments);
+        tool.waitForFinished(30000);
+        return tool.exitCode();
+    };
+    QCOMPARE(runTool({"--no-journal", "--port", link, "time-between-starts", "0:01"}), 0);
+    QCOMPARE(runTool({"--no-journal", "--port", link, "race", "on"}), 0);
+    QVERIFY(simLines("recorded", 3));
+    QCOMPARE(runTool({"--no-journal", "--port", link, "race", "off"}), 0);
+
+    for (const QString &port : std::as_const(ports)) {
+        QCOMPARE(
+            runTool({"--journal", path, "--port", port == QLatin1String("link") ? link : device,
+                     "start-times", "--wait", "1"}),
+            0);
+    }
+    const QString printed = QString::number(ports.size());
+    const QStringList starts = Column(path, "SELECT start_number || ':' || printed || ':' || "
+                                            "simulated FROM starts ORDER BY id");
+    QVERIFY2(starts.size() >= 3, qPrintable(starts.join(',')));
+    // The race may have recorded a start or two more before it was turned off.
+    for (int n = 1; n <= starts.size(); ++n)
+        QCOMPARE(starts.at(n - 1), QStringLiteral("%1:%2:1").arg(n).arg(printed));
+    // Each record names the clock as the run that stored it first did.
+    QCOMPARE(Column(path, "SELECT DISTINCT device FROM starts"),
+             QStringList({ports.first() == QLatin1String("link") ? link : device}));
 }
 
 QTEST_GUILESS_MAIN(TestJournalProcess)

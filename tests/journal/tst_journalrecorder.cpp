@@ -1,6 +1,6 @@
 #include "journal.h"
-#include "journalreader.h"
 #include "journalrecorder.h"
+#include "sqlrows.h"
 #include "timingbudget.h"
 
 #include <QDateTime>
@@ -75,9 +75,15 @@ void TestJournalRecorder::answers_data() {
     QTest::newRow("unanswered_then_next")
         << QStringList{"write", "commit", "none", "write", "ACK"} << QStringList{"none", "ACK"};
     QTest::newRow("port_lost") << QStringList{"write", "lost"} << QStringList{"none"};
-    // The store answers only the last frame it was given.
-    QTest::newRow("stale_answer") << QStringList{"write", "write", "ACK@1"}
-                                  << QStringList{"none", "none"};
+    // The clock answers late: an answer may come for a frame older than the last one given.
+    QTest::newRow("late_answer_in_same_batch")
+        << QStringList{"write", "write", "ACK@1", "NACK@2"} << QStringList{"ACK", "NACK"};
+    QTest::newRow("late_answer_after_commit")
+        << QStringList{"write", "write", "commit", "ACK@1", "write", "timeout@2", "ACK@3"}
+        << QStringList{"ACK", "timeout", "ACK"};
+    QTest::newRow("late_answer_across_commits")
+        << QStringList{"write", "commit", "write", "commit", "NACK@1", "ACK@2"}
+        << QStringList{"NACK", "ACK"};
 }
 
 void TestJournalRecorder::answers() {

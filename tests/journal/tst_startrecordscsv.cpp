@@ -72,10 +72,14 @@ void TestStartRecordsCsv::readBack() {
     QFETCH(QString, idealTime);
     QFETCH(QString, difference);
     const QDateTime received(QDate(2024, 5, 1), QTime(9, 30, 1, 250), Qt::UTC);
-    const QList<JournalStart> starts{{1, received, 27, clockTime, idealTime, difference},
-                                     {2, received.addSecs(60), 28, "11:02:00.0", "", ""}};
+    // The first of unknown source (a record of an earlier journal), the second a rehearsal's.
+    QList<JournalStart> starts{{1, received, 27, clockTime, idealTime, difference},
+                               {2, received.addSecs(60), 28, "11:02:00.0", "", ""}};
+    starts[1].source = {clockTime, true};
+    starts[1].clockOffsetMs = -1234;
     const QByteArray csv = StartRecordsCsv(starts);
-    QVERIFY(csv.startsWith("received_utc,start_number,clock_time,ideal_time,difference\r\n"));
+    QVERIFY(csv.startsWith("received_utc,start_number,clock_time,ideal_time,difference,device,"
+                           "simulated,clock_offset_ms\r\n"));
 
     const QStringList rows = ReadWithPython(csv);
     if (rows == QStringList{QStringLiteral("no python3")})
@@ -83,10 +87,11 @@ void TestStartRecordsCsv::readBack() {
     const QChar us(0x1f);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(1), QStringList({"2024-05-01T09:30:01.250Z", "27", Shown(clockTime),
-                                      Shown(idealTime), Shown(difference)})
+                                      Shown(idealTime), Shown(difference), "", "", ""})
                              .join(us));
-    QCOMPARE(rows.at(2),
-             QStringList({"2024-05-01T09:31:01.250Z", "28", "11:02:00.0", "", ""}).join(us));
+    QCOMPARE(rows.at(2), QStringList({"2024-05-01T09:31:01.250Z", "28", "11:02:00.0", "", "",
+                                      Shown(clockTime), "true", "-1234"})
+                             .join(us));
 }
 
 QTEST_GUILESS_MAIN(TestStartRecordsCsv)

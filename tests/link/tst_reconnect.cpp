@@ -157,9 +157,8 @@ void TestReconnect::backUnderSameLink() {
     QTRY_VERIFY_WITH_TIMEOUT(clockMenusEnabled(w), 5000);
     qInfo("menus on %lld ms after the device came back", sinceBack.elapsed());
     // After a cut send-all the clock holds only part of the values: said, in the warning colour.
-    QCOMPARE(statusLabel(w)->text(), duringSendAll
-                                         ? QStringLiteral(" >> RECONNECTED - SEND AGAIN <<")
-                                         : QStringLiteral(" >> RECONNECTED <<"));
+    QCOMPARE(statusLabel(w)->text(), duringSendAll ? QStringLiteral(" >> SEND AGAIN <<")
+                                                   : QStringLiteral(" >> RECONNECTED <<"));
     QCOMPARE(statusLabel(w)->palette().color(statusLabel(w)->backgroundRole()),
              duringSendAll ? QColor(255, 255, 0) : QColor(0, 255, 0));
     QVERIFY(w.isPortOpen());

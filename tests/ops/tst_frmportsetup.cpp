@@ -215,13 +215,17 @@ void TestFrmPortSetup::boundFromMenuOpensDevice() {
 }
 
 void TestFrmPortSetup::otherDevice_data() {
-    QTest::addColumn<QString>("typed"); // "pty": the test's pseudo-terminal; "dir": a folder
+    // "pty": the test's pseudo-terminal; "dir": a folder; "file": a file in it
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal");
     QTest::newRow("pseudo_terminal") << "pty" << QString();
+    // There, but no serial line: said as what it is, not as missing.
     QTest::newRow("own_terminal") << "/dev/tty"
-                                  << ">ERR: NOT EXIST<";
+                                  << "not a serial device";
     QTest::newRow("folder") << "dir"
-                            << ">ERR: NOT EXIST<";
+                            << "a folder, not a serial device";
+    QTest::newRow("file") << "file"
+                          << "a file, not a serial device";
     QTest::newRow("missing") << "/dev/no-such-clock"
                              << ">ERR: NOT EXIST<";
 }
@@ -235,9 +239,12 @@ void TestFrmPortSetup::otherDevice() {
     PtyClock clock;
     QVERIFY(clock.isValid());
     QTemporaryDir dir;
-    const QString path = typed == QLatin1String("pty")   ? clock.slavePath()
-                         : typed == QLatin1String("dir") ? dir.path()
-                                                         : typed;
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QString path = typed == QLatin1String("pty")    ? clock.slavePath()
+                         : typed == QLatin1String("dir")  ? dir.path()
+                         : typed == QLatin1String("file") ? file.fileName()
+                                                          : typed;
 
     ClockSession session;
     frmMain w(session);

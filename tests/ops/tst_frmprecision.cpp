@@ -70,10 +70,11 @@ void TestFrmPrecision::editCode() {
 
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
-    p.PrecisionCode = std::int16_t(code);
-    // Changed behind the summary's back: a refresh would show it.
-    p.DiskRedSec = 7;
+    ClockParameters start = session.parameters();
+    start.PrecisionCode = std::int16_t(code);
+    start.DiskRedSec = 7;
+    session.setParameters(start);
+    const ClockParameters &p = session.parameters();
     w.setStatusCaption(QStringLiteral(" >> ACK <<"));
     bool closed = false;
     const DialogRun run = RunDialog(w, "mnuMeasurePrecision", [&](QDialog &d) {
@@ -104,15 +105,15 @@ void TestFrmPrecision::editCode() {
     QVERIFY(closed);
     QCOMPARE(int(p.PrecisionCode), stored);
     QCOMPARE(CommandPrecision(p), QStringLiteral("TP0") + QString::number(stored));
-    // Neither a status report nor a menu refresh.
+    // No status report; the summary shows the set as it is.
     QCOMPARE(StatusLabel(w)->text(), QString());
-    QCOMPARE(MenuAction(w, "mnuDiskRed")->text(), QStringLiteral("Disk Red : 20"));
+    QCOMPARE(MenuAction(w, "mnuDiskRed")->text(), QStringLiteral("Disk Red : 7"));
 }
 
 void TestFrmPrecision::keyboardSelectsMode() {
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuMeasurePrecision", [&](QDialog &d) {
         auto *net = d.findChild<QRadioButton *>("TimeMode_0");
         d.activateWindow();

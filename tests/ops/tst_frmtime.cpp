@@ -93,11 +93,12 @@ void TestFrmTime::edit() {
     setComputerZone("UTC0");
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
-    p.ClockIsGps = gps;
-    p.GmtOffsetHours = std::int16_t(stored);
-    // A value changed behind the summary's back shows whether OK refreshes it.
-    p.DiskRedSec = 7;
+    ClockParameters start = session.parameters();
+    start.ClockIsGps = gps;
+    start.GmtOffsetHours = std::int16_t(stored);
+    start.DiskRedSec = 7;
+    session.setParameters(start);
+    const ClockParameters &p = session.parameters();
     w.setStatusCaption(QStringLiteral(" >> TIMEOUT <<"));
     bool gpsWhileOpen = gps;
     const DialogRun run = RunDialog(w, "mnuGPSCorrection", [&](QDialog &d) {
@@ -128,8 +129,8 @@ void TestFrmTime::edit() {
     const bool ok = close == QLatin1String("Command3");
     if (!ok)
         QCOMPARE(gpsWhileOpen, gpsAfter); // cleared at once, not by Cancel
-    QCOMPARE(MenuAction(w, "mnuDiskRed")->text(),
-             ok ? QStringLiteral("Disk Red : 7") : QStringLiteral("Disk Red : 20"));
+    // The summary shows the set as it is, however the dialog closed.
+    QCOMPARE(MenuAction(w, "mnuDiskRed")->text(), QStringLiteral("Disk Red : 7"));
     QCOMPARE(StatusLabel(w)->text(), QString());
 
     // The next opening starts from what is stored now, without asking the computer.
@@ -165,7 +166,7 @@ void TestFrmTime::defaultFollowsComputerOffset() {
     setComputerZone(zone.constData());
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    const ClockParameters &p = session.parameters();
     const DialogRun run = RunDialog(w, "mnuGPSCorrection", [&](QDialog &d) {
         QCOMPARE(d.findChild<QLabel *>("lblTimeGPS")->text(), shown);
         QVERIFY(!d.findChild<QWidget *>("lblTimeGPS")->isEnabled());
@@ -190,9 +191,11 @@ void TestFrmTime::enterOnTheBox() {
     setComputerZone("UTC0");
     ClockSession session;
     frmMain w(session);
-    ClockParameters &p = session.parameters();
-    p.ClockIsGps = gps;
-    p.GmtOffsetHours = 2;
+    ClockParameters start = session.parameters();
+    start.ClockIsGps = gps;
+    start.GmtOffsetHours = 2;
+    session.setParameters(start);
+    const ClockParameters &p = session.parameters();
     QString shown;
     const DialogRun run = RunDialog(w, "mnuGPSCorrection", [&](QDialog &d) {
         d.activateWindow();

@@ -84,9 +84,10 @@ void TestPointer::countsDown() {
     TestClock clock(TestClock::realestKind());
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    ClockParameters p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     p.ClockIsGps = gps;
+    session.setParameters(p);
     w.findChild<QAction *>("mnuSaveParams")->trigger();
     QVERIFY(WaitSendAllEnded(session));
     QCOMPARE(g_shown, expected);

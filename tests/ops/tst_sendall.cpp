@@ -49,11 +49,12 @@ void TestSendAll::defaultSequence() {
     QVERIFY(clock.isValid());
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    ClockParameters p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     QVERIFY(w.isPortOpen());
     p.TimeBetweenStartsMin = 5; // never part of the sequence
     p.TimeBetweenStartsSec = 7;
+    session.setParameters(p);
 
     const QByteArray expected = QByteArray::fromHex("0244523230F803"
                                                     "02445930350203"
@@ -85,10 +86,11 @@ void TestSendAll::gpsOffset() {
     TestClock clock(port);
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    ClockParameters p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     p.ClockIsGps = true;
     p.GmtOffsetHours = std::int16_t(stored);
+    session.setParameters(p);
     const QByteArray bc05 = QByteArray::fromHex("0242433035EA03");
     const QByteArray tp05 = QByteArray::fromHex("02545030350903");
     action(w, "mnuSaveParams")->trigger();
@@ -114,10 +116,11 @@ void TestSendAll::countdown() {
     TestClock clock(port);
     ClockSession session(clock.facility());
     frmMain w(session);
-    ClockParameters &p = session.parameters();
+    ClockParameters p = session.parameters();
     ConnectCom1(w, clock.devicePath());
     p.CountDownHighDigit = std::int16_t(high);
     p.CountDownLowDigit = std::int16_t(low);
+    session.setParameters(p);
     action(w, "mnuSaveParams")->trigger();
     QVERIFY(WaitSendAllEnded(session));
     const QByteArray wire = clock.read(7 * 7 + 5);
@@ -136,9 +139,11 @@ void TestSendAll::getStartTimes() {
     action(w, "mnuGetStartTimes")->trigger();
     action(w, "mnuGetStartTimes")->trigger();
     QCOMPARE(clock.read(10), QByteArray::fromHex("025553A803025553A803"));
+    // One answer for each US, in order: the label shows the last one's.
     clock.write("\x06START  1    11:00:30.00\r");
-    QTRY_COMPARE(w.findChild<QLabel *>("lblStatus")->text(), QStringLiteral(" >> ACK <<"));
+    QTRY_VERIFY(box->toPlainText().contains(QLatin1String("START  1")));
     clock.write("\x06START  2    11:01:00.00\r");
+    QTRY_COMPARE(w.findChild<QLabel *>("lblStatus")->text(), QStringLiteral(" >> ACK <<"));
     QTRY_COMPARE(box->toPlainText(),
                  QStringLiteral("earlier\nSTART  1    11:00:30.00\nSTART  2    11:01:00.00\n"));
 }

@@ -29,7 +29,11 @@ private slots:
     void nestedEventLoopDoesNotHoldSequence();
     void commandAnswered_data();
     void commandAnswered();
+    void sendAllPairing_data();
+    void sendAllPairing();
     void nothingWrittenAfterStop();
+    void fetchedStarts_data();
+    void fetchedStarts();
 };
 
 namespace {
@@ -57,6 +61,11 @@ QStringList *Record(ClockSession &session, QObject *context) {
                      [log] { log->append(QStringLiteral("lost")); });
     QObject::connect(&session, &ClockSession::portReconnected, context,
                      [log] { log->append(QStringLiteral("reconnected")); });
+    QObject::connect(
+        &session, &ClockSession::commandAnswered, context, [log](const CommandResult &r) {
+            if (r.answer == CommandAnswer::Ack || r.answer == CommandAnswer::Nack)
+                log->append(r.command + QLatin1Char(' ') + CommandAnswerWord(r.answer));
+        });
     QObject::connect(&session, &ClockSession::statusChanged, context, [log](CommandStatus s) {
         if (s == CommandStatus::Ack || s == CommandStatus::Reconnected ||
             s == CommandStatus::ReconnectedSendAgain)
@@ -66,6 +75,31 @@ QStringList *Record(ClockSession &session, QObject *context) {
                             .trimmed());
     });
     return log;
+}
+
+// Plays a row's steps: "write TEXT" (a command written), "clock BYTES" (the clock sends them;
+// waited for until the session has read them), "silence" (longer than an answer's wait),
+// "wait MS", "unplug" (waited for until the session has lost the port).
+void PlaySteps(ClockSession &session, TestClock &clock, const QStringList &steps) {
+    QSignalSpy chunks(&session, &ClockSession::chunkReceived);
+    QSignalSpy lost(&session, &ClockSession::portLost);
+    for (const QString &step : steps) {
+        const QString argument = step.section(QLatin1Char(' '), 1);
+        if (step.startsWith(QLatin1String("write"))) {
+            session.sendCommand(argument);
+        } else if (step.startsWith(QLatin1String("clock"))) {
+            const qsizetype before = chunks.size();
+            QVERIFY(clock.write(argument.toLatin1()));
+            QTRY_VERIFY(chunks.size() > before);
+        } else if (step == QLatin1String("silence")) {
+            QTest::qWait(650);
+        } else if (step.startsWith(QLatin1String("wait"))) {
+            QTest::qWait(argument.toInt());
+        } else if (step == QLatin1String("unplug")) {
+            clock.unplug();
+            QVERIFY(lost.wait(2000));
+        }
+    }
 }
 
 } // namespace
@@ -84,9 +118,9 @@ void TestClockSession::lifecycle_data() {
     QTest::addColumn<bool>("waiting");
 
     const QByteArray us = BuildCommandFrame(QStringLiteral("US"));
-    QTest::newRow("connect_and_confirm")
-        << QStringList{"connect1", "confirm", "us", "ack"} << QStringList{"opened 1", "ACK"}
-        << QList<int>{0, 1} << us << true << true << false;
+    QTest::newRow("connect_and_confirm") << QStringList{"connect1", "confirm", "us", "ack"}
+                                         << QStringList{"opened 1", "US ACK", "ACK"}
+                                         << QList<int>{0, 1} << us << true << true << false;
     QTest::newRow("monitor_on_from_the_choice")
         << QStringList{"connect1", "ack"} << QStringList{"opened 1", "ACK"} << QList<int>{0}
         << QByteArray() << true << true << false;
@@ -112,7 +146,13 @@ void TestClockSession::lifecycle_data() {
     // The clock holds only part of the values: said, not in green.
     QTest::newRow("send_all_cut_and_back")
         << QStringList{"connect1", "confirm", "sendall", "unplug", "replug"}
-        << QStringList{"opened 1", "lost", "opened 1", "reconnected", "RECONNECTED - SEND AGAIN"}
+        << QStringList{"opened 1", "lost", "opened 1", "reconnected", "SEND AGAIN"}
+        << QList<int>{0, 1} << QByteArray() << true << true << false;
+    // Answers after the reconnection answer nothing written before the loss, and leave the
+    // warning as it is.
+    QTest::newRow("answers_after_send_all_cut_and_back")
+        << QStringList{"connect1", "confirm", "sendall", "unplug", "replug", "ack", "ack"}
+        << QStringList{"opened 1", "lost", "opened 1", "reconnected", "SEND AGAIN"}
         << QList<int>{0, 1} << QByteArray() << true << true << false;
     QTest::newRow("send_all_whole_then_loss")
         << QStringList{"connect1", "confirm", "sendall", "sent", "unplug", "replug"}
@@ -231,8 +271,10 @@ void TestClockSession::sendAll() {
     ClockSession session(clock.facility());
     session.setComPortPath(1, clock.devicePath());
     QCOMPARE(session.connectCom(1), 0);
-    session.parameters().ClockIsGps = gps;
-    session.parameters().GmtOffsetHours = std::int16_t(offset);
+    ClockParameters params = session.parameters();
+    params.ClockIsGps = gps;
+    params.GmtOffsetHours = std::int16_t(offset);
+    session.setParameters(params);
 
     QList<int> shown;
     connect(&session, &ClockSession::sendAllStep, this, [&shown](int digit) { shown << digit; });
@@ -336,15 +378,22 @@ void TestClockSession::commandAnswered_data() {
 
     QTest::newRow("ack") << QStringList{"write DR20", "clock \x06"} << QStringList{"DR20 ACK"};
     QTest::newRow("nack") << QStringList{"write DR20", "clock \x15"} << QStringList{"DR20 NACK"};
-    QTest::newRow("both_in_one_chunk")
-        << QStringList{"write DR20", "clock \x06\x15"} << QStringList{"DR20 NACK"};
+    // Every answer byte answers one command, in order.
+    QTest::newRow("two_answers_in_one_chunk")
+        << QStringList{"write DR20", "write DY05", "clock \x06\x15"}
+        << QStringList{"DR20 ACK", "DY05 NACK"};
     QTest::newRow("timeout") << QStringList{"write DR20", "silence"}
                              << QStringList{"DR20 timeout"};
     QTest::newRow("late_ack_after_timeout")
         << QStringList{"write DR20", "silence", "clock \x06"} << QStringList{"DR20 timeout"};
+    // The clock answers late: the answer is the oldest command's, the next one waits on.
     QTest::newRow("answer_after_next_written")
-        << QStringList{"write DR20", "write DY05", "clock \x06"}
-        << QStringList{"DR20 none", "DY05 ACK"};
+        << QStringList{"write DR20", "write DY05", "clock \x06", "silence"}
+        << QStringList{"DR20 ACK", "DY05 timeout"};
+    // Each command waits its own time from its writing, not from the latest write.
+    QTest::newRow("each_waits_its_own_time")
+        << QStringList{"write DR20", "wait 300", "write DY05", "wait 300", "clock \x06"}
+        << QStringList{"DR20 timeout", "DY05 ACK"};
     QTest::newRow("only_first_answer_counts")
         << QStringList{"write DR20", "clock \x06", "clock \x15"} << QStringList{"DR20 ACK"};
     QTest::newRow("answer_with_nothing_written") << QStringList{"clock \x06"} << QStringList{};
@@ -367,23 +416,9 @@ void TestClockSession::commandAnswered() {
         decided << r.command + QLatin1Char(' ') + QLatin1String(Words[int(r.answer)]);
         results << r;
     });
-    QSignalSpy chunks(&session, &ClockSession::chunkReceived);
-    QSignalSpy lost(&session, &ClockSession::portLost);
-    for (const QString &step : steps) {
-        const QString argument = step.section(QLatin1Char(' '), 1);
-        if (step.startsWith(QLatin1String("write"))) {
-            session.sendCommand(argument);
-        } else if (step.startsWith(QLatin1String("clock"))) {
-            const qsizetype before = chunks.size();
-            QVERIFY(clock.write(argument.toLatin1()));
-            QTRY_VERIFY(chunks.size() > before);
-        } else if (step == QLatin1String("silence")) {
-            QTest::qWait(650);
-        } else if (step == QLatin1String("unplug")) {
-            clock.unplug();
-            QVERIFY(lost.wait(2000));
-        }
-    }
+    PlaySteps(session, clock, steps);
+    if (QTest::currentTestFailed())
+        return;
     QTest::qWait(20);
     QCOMPARE(decided, answers);
     for (const CommandResult &r : std::as_const(results)) {
@@ -393,8 +428,92 @@ void TestClockSession::commandAnswered() {
                            r.answer == CommandAnswer::Timeout;
         QCOMPARE(r.answerAfterMs >= 0, timed);
         if (r.answer == CommandAnswer::Timeout)
-            QVERIFY(r.answerAfterMs >= 500);
+            QVERIFY(r.answerAfterMs >= 500 && r.answerAfterMs < 600);
     }
+}
+
+void TestClockSession::sendAllPairing_data() {
+    // The scripted clock answers every frame `delayMs` after it was written, ACK unless it
+    // refuses (NAK) or loses (no answer) the answer to one command.
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("label"); // the CommandStatus at the end
+
+    const QStringList all{"DR20", "DY05", "DG00", "TC30", "BS10", "BC05", "TP05", "PS"};
+    const auto answered = [&all](const QString &text, const QString &word) {
+        QStringList answers;
+        for (const QString &command : all)
+            answers << command + (command == text ? word : QStringLiteral(" ACK"));
+        return answers;
+    };
+    for (const int delayMs : {0, 60, 100, 400}) {
+        QTest::addRow("ack_after_%d_ms", delayMs)
+            << delayMs << QString() << QString() << answered({}, {}) << int(CommandStatus::Ack);
+    }
+    // An answer says nothing of its command: a lost one leaves the last command waiting, and
+    // one timeout in all.
+    QTest::newRow("dg00_dropped_60_ms")
+        << 60 << QString() << "DG00" << answered("PS", " timeout") << int(CommandStatus::Timeout);
+    QTest::newRow("ps_dropped_400_ms")
+        << 400 << QString() << "PS" << answered("PS", " timeout") << int(CommandStatus::Timeout);
+    QTest::newRow("dy05_refused_100_ms")
+        << 100 << "DY05" << QString() << answered("DY05", " NACK") << int(CommandStatus::Ack);
+    QTest::newRow("ps_refused_400_ms")
+        << 400 << "PS" << QString() << answered("PS", " NACK") << int(CommandStatus::Nack);
+}
+
+void TestClockSession::sendAllPairing() {
+    QFETCH(int, delayMs);
+    QFETCH(QString, refused);
+    QFETCH(QString, dropped);
+    QFETCH(QStringList, answers);
+    QFETCH(int, label);
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    if (port != TestClock::Kind::Fake)
+        QSKIP("a late clock on a pseudo-terminal is clock-sim's, in the e2e suite");
+    TestClock clock(port);
+    ClockSession session(clock.facility());
+    FakeFacility &fake = *clock.fake();
+    fake.setFrameHandler([&](const QByteArray &frame) {
+        const QString text = QString::fromLatin1(frame.mid(1, frame.size() - 3));
+        if (text == dropped)
+            return;
+        const QByteArray answer(1, text == refused ? '\x15' : '\x06');
+        QTimer::singleShot(delayMs, &fake, [&fake, answer] { fake.arrive(answer); });
+    });
+    session.setComPortPath(1, clock.devicePath());
+    QCOMPARE(session.connectCom(1), 0);
+
+    QStringList decided;
+    quint64 lastWritten = 0;
+    quint64 lastDecided = 0;
+    QList<CommandStatus> shown;
+    connect(&session, &ClockSession::commandWritten, this,
+            [&](const CommandResult &r) { lastWritten = r.id; });
+    connect(&session, &ClockSession::commandAnswered, this, [&](const CommandResult &r) {
+        const QString word = r.answer == CommandAnswer::Timeout ? QStringLiteral("timeout")
+                                                                : CommandAnswerWord(r.answer);
+        decided << r.command + QLatin1Char(' ') + word;
+        lastDecided = r.id;
+    });
+    connect(&session, &ClockSession::statusChanged, this, [&](CommandStatus status) {
+        if (status != CommandStatus::Ack && status != CommandStatus::Nack &&
+            status != CommandStatus::Timeout)
+            return;
+        shown << status;
+        // The label shows the outcome of the latest command, never an older one's over it.
+        QCOMPARE(lastDecided, lastWritten);
+    });
+    session.sendAll();
+    QTRY_COMPARE_WITH_TIMEOUT(decided.size(), answers.size(), 5000);
+    QCOMPARE(decided, answers);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(int(shown.constLast()), label);
+    // Nothing more: every answer was credited once.
+    QTest::qWait(100);
+    QCOMPARE(decided.size(), answers.size());
 }
 
 void TestClockSession::nothingWrittenAfterStop() {
@@ -410,6 +529,50 @@ void TestClockSession::nothingWrittenAfterStop() {
     session.sendAll();
     QVERIFY(!session.isSendAllRunning());
     QCOMPARE(clock.read(1, 200), QByteArray());
+}
+
+void TestClockSession::fetchedStarts_data() {
+    QTest::addColumn<QStringList>("steps");  // "write TEXT", "clock BYTES", "wait MS"
+    QTest::addColumn<QStringList>("starts"); // each start reported: its number, how it came
+    const QString ack = QStringLiteral("\x06");
+    QTest::newRow("live_fetch_live")
+        << QStringList{"clock START   1   10:00:01.00\r\n", "write US",
+                       "clock " + ack + "START   1   10:00:01.00\r\nSTART   2   10:00:02.00\r\n",
+                       "wait 1300", "clock START   3   10:00:03.00\r\n"}
+        << QStringList{"1 live", "1 fetched", "2 fetched", "3 live"};
+    // The clock prints its memory slowly, line by line: every line of it is fetched.
+    QTest::newRow("fetch_line_by_line")
+        << QStringList{"write US", "clock " + ack,
+                       "wait 600", "clock START   1   10:00:01.00\r\n",
+                       "wait 600", "clock START   2   10:00:02.00\r\n"}
+        << QStringList{"1 fetched", "2 fetched"};
+    // Another command while the memory is printed does not end the printing.
+    QTest::newRow("command_during_fetch")
+        << QStringList{"write US", "clock " + ack + "START   1   10:00:01.00\r\n", "write SE",
+                       "clock " + ack + "START   2   10:00:02.00\r\n"}
+        << QStringList{"1 fetched", "2 fetched"};
+}
+
+// A start printed in the clock's answer to a fetch of its memory is told apart from a live one:
+// the printing goes on until the line has been quiet for a second.
+void TestClockSession::fetchedStarts() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, starts);
+    QFETCH_GLOBAL(TestClock::Kind, port);
+    TestClock clock(port);
+    ClockSession session(clock.facility());
+    session.setComPortPath(1, clock.devicePath());
+    QCOMPARE(session.connectCom(1), 0);
+    QStringList reported;
+    connect(&session, &ClockSession::startLineReceived, this, [&](const StartRecord &s) {
+        reported << QStringLiteral("%1 %2")
+                        .arg(s.lines.startNumber)
+                        .arg(s.fetched ? QStringLiteral("fetched") : QStringLiteral("live"));
+    });
+    PlaySteps(session, clock, steps);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE(reported, starts);
 }
 
 QTEST_GUILESS_MAIN(TestClockSession)

@@ -21,6 +21,8 @@ private slots:
     void scrollBarDrawnOnlyWhenItLooksDifferent();
     void trickleDrawnAsAWholeDrawing_data();
     void trickleDrawnAsAWholeDrawing();
+    void viewFollowsTheEndItWasAt_data();
+    void viewFollowsTheEndItWasAt();
     void waitingTextShownWithLaterText();
     void fixedPitchFontWithFirstTextOrFrame_data();
     void fixedPitchFontWithFirstTextOrFrame();
@@ -67,6 +69,39 @@ struct ShownBox {
 
 QString Line(int n) {
     return QStringLiteral("LANE %1 READY FOR THE NEXT START AT THE LINE\n").arg(n);
+}
+
+// The clock's start times as they reach the box: short lines that never wrap.
+QString StartTimes(int starts) {
+    QString text;
+    for (int n = 1; n <= starts; ++n)
+        text += QStringLiteral("START  %1   11:%2:07.25\r\n").arg(n, 2).arg(n, 2, 10, QChar(u'0'));
+    return text;
+}
+
+QStringList Pieces(const QString &text, int length) {
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size(); at += length)
+        pieces += text.mid(at, length);
+    return pieces;
+}
+
+// Chunks that come together and are shown as one insertion; one list per insertion.
+using Batches = QList<QStringList>;
+
+Batches OneBatchEach(const QStringList &chunks) {
+    Batches batches;
+    for (const QString &chunk : chunks)
+        batches += QStringList{chunk};
+    return batches;
+}
+
+// Whether the last line of the text is wholly in the view.
+bool EndInView(const QPlainTextEdit &box) {
+    QTextCursor end(box.document());
+    end.movePosition(QTextCursor::End);
+    const QRect line = box.cursorRect(end);
+    return line.top() >= 0 && line.bottom() < box.viewport()->height();
 }
 
 } // namespace
@@ -182,6 +217,92 @@ void TestReceiveBox::trickleDrawnAsAWholeDrawing() {
     QVERIFY2(
         paints.pixels < paints.count * viewportPixels / 5,
         qPrintable(QStringLiteral("%1 paints, %2 pixels").arg(paints.count).arg(paints.pixels)));
+}
+
+// However the text comes, a view at the end stays there with the newest line in it, a view the
+// operator scrolled away stays where it is, and the scroll bar reaches the first and the last
+// line. Short lines that never wrap are the ones the clock prints.
+void TestReceiveBox::viewFollowsTheEndItWasAt_data() {
+    QTest::addColumn<Batches>("batches");
+    QTest::addColumn<int>("scrollUpBefore"); // the operator goes three lines up
+    QTest::addColumn<int>("endBefore");      // and back to the end with Ctrl+End
+    QString lines;
+    for (int n = 0; n < 40; ++n)
+        lines += Line(n);
+    QString flood;
+    for (int n = 0; n < 1500; ++n)
+        flood += Line(n);
+    // A wrong baud rate: one line that never ends, kept in bounded paragraphs.
+    const QString endless = Line(0).replace(QLatin1Char('\n'), QLatin1Char(' ')).repeated(400);
+    const QString fetch = StartTimes(15);
+    Batches scrolledUp = OneBatchEach(Pieces(StartTimes(60), 30));
+    const int scrollUpAt = int(scrolledUp.size());
+    scrolledUp += OneBatchEach(Pieces(StartTimes(10), 30));
+    const int endAt = int(scrolledUp.size());
+    scrolledUp += OneBatchEach(Pieces(StartTimes(10), 30));
+
+    QTest::newRow("chunks") << OneBatchEach(Pieces(StartTimes(40), 30)) << -1 << -1;
+    QTest::newRow("burst") << Batches{Pieces(StartTimes(40), 8)} << -1 << -1;
+    QTest::newRow("flood") << OneBatchEach(Pieces(flood, 4096)) << -1 << -1;
+    QTest::newRow("bounded_paragraphs")
+        << OneBatchEach(Pieces(endless, 3000) + QStringList{QStringLiteral("\r\n"), fetch}) << -1
+        << -1;
+    QTest::newRow("three_fetches_of_15_starts")
+        << OneBatchEach(Pieces(fetch.repeated(3), 30)) << -1 << -1;
+    QTest::newRow("scrolled_up") << scrolledUp << scrollUpAt << endAt;
+    const QStringList floodPieces = Pieces(flood, 4096);
+    QTest::newRow("flood_while_scrolled_up")
+        << OneBatchEach(QStringList{lines} + floodPieces + QStringList{fetch}) << 1
+        << int(floodPieces.size()) + 1;
+}
+
+void TestReceiveBox::viewFollowsTheEndItWasAt() {
+    QFETCH(Batches, batches);
+    QFETCH(int, scrollUpBefore);
+    QFETCH(int, endBefore);
+    ShownBox shown;
+    ReceiveBox &box = shown.box;
+    box.setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QScrollBar *bar = box.verticalScrollBar();
+    bool atEnd = true;
+    for (int n = 0; n < batches.size(); ++n) {
+        const QString where = QStringLiteral("batch %1 of %2").arg(n).arg(batches.size());
+        if (n == scrollUpBefore) {
+            for (int step = 0; step < 3; ++step)
+                bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            QVERIFY2(!EndInView(box), qPrintable(where));
+            atEnd = false;
+        }
+        if (n == endBefore) {
+            QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+            QVERIFY2(EndInView(box), qPrintable(where));
+            atEnd = true;
+        }
+        const int value = bar->value();
+        const int top = box.cursorForPosition(QPoint(0, 0)).position();
+        const int before = box.document()->characterCount();
+        for (const QString &chunk : batches.at(n))
+            box.appendReceived(chunk);
+        QVERIFY2(QTest::qWaitFor([&] { return box.document()->characterCount() > before; }),
+                 qPrintable(where));
+        if (atEnd) {
+            QVERIFY2(EndInView(box), qPrintable(where));
+            QVERIFY2(bar->value() == bar->maximum(),
+                     qPrintable(QStringLiteral("%1: bar at %2 of %3")
+                                    .arg(where)
+                                    .arg(bar->value())
+                                    .arg(bar->maximum())));
+        } else {
+            QCOMPARE(bar->value(), value);
+            QCOMPARE(box.cursorForPosition(QPoint(0, 0)).position(), top);
+        }
+    }
+    // The bar's ends show the text's ends.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(box.cursorForPosition(QPoint(0, 0)).position(), 0);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QVERIFY(EndInView(box));
 }
 
 // Text that has waited a while is shown when more comes, without waiting for the box's timer.
