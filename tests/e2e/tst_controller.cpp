@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -118,9 +119,24 @@ void TestController::captionSaysSimulated() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, bound);
     QFETCH(QString, caption);
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() ||
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-        QSKIP("needs xvfb-run and xwininfo (scripts/setup installs them)");
+        QSKIP("needs Xvfb and xwininfo (scripts/setup installs them)");
+    // The server picks a free display itself and names it once it accepts connections, so
+    // suites running side by side never share one (choosing a number first and starting the
+    // server after is a race).
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    QVERIFY(xvfb.waitForStarted());
+    QByteArray display;
+    while (!display.endsWith('\n') && xvfb.waitForReadyRead(10000))
+        display += xvfb.readAllStandardOutput();
+    QVERIFY2(display.endsWith('\n'), xvfb.readAllStandardError().constData());
+    const auto stopServer = qScopeGuard([&xvfb] {
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
+    });
     SimulatedClock clock;
     QVERIFY2(clock.open(), qPrintable(clock.errorString()));
     arguments.replaceInStrings(QStringLiteral("PTY"), clock.devicePath());
@@ -136,6 +152,8 @@ void TestController::captionSaysSimulated() {
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("DISPLAY"),
+               QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
     // The window's caption once it is up, then the program ended.
     const QString script = QStringLiteral(
         "\"$0\" \"$@\" & program=$!; "
@@ -146,8 +164,8 @@ void TestController::captionSaysSimulated() {
         "kill $program; wait $program");
     QProcess run;
     run.setProcessEnvironment(env);
-    run.start(QStringLiteral("xvfb-run"),
-              QStringList{"-a", "sh", "-c", script, QStringLiteral(CONTROLLER_PATH)} + arguments);
+    run.start(QStringLiteral("sh"),
+              QStringList{"-c", script, QStringLiteral(CONTROLLER_PATH)} + arguments);
     QVERIFY(run.waitForFinished(60000));
     const QByteArray errors = run.readAllStandardError();
     const QStringList captions = QString::fromUtf8(run.readAllStandardOutput())

@@ -1,5 +1,6 @@
 #include "journal.h"
 #include "journalreader.h"
+#include "loopbackproxy.h"
 #include "pgcluster.h"
 #include "racedbaddress.h"
 #include "racedbforwarder.h"
@@ -8,6 +9,7 @@
 #include "simulatedclock.h"
 #endif
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -16,6 +18,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
 
 // A station's forwarder on a real server: a journal written as a race writes it (new starts,
 // reprints, late differences, rehearsal starts) ends up in the race database, each start once
@@ -32,22 +36,41 @@ private slots:
     void stationCannotWriteAnother();
 #ifdef STARTCLOCK_HAVE_SIMULATOR
     void twoStartLinesAndTheOffice();
+    void killedBetweenCommitAndAnswer();
+    void passwordOnlyInThePasswordFile();
 #endif
 
 private:
-    RaceDbAddress address(const QString &role) const;
-    bool addStation(const QString &name);
+    // Over the Unix socket, or over TCP to `tcpPort` (a proxy's) with the password file's
+    // password.
+    RaceDbAddress address(const QString &role, quint16 tcpPort = 0) const;
+    bool addStation(const QString &name, bool withPassword = false);
+    QString tcpUri(const QString &role, quint16 port) const;
     std::unique_ptr<RaceDbForwarder> forwarder(const QString &role, const QString &station,
-                                               const QString &path, Journal &journal);
+                                               const QString &path, Journal &journal,
+                                               quint16 tcpPort = 0);
     // The station's rows, one text each, in the order of their sequence.
     QString stored(const QString &station);
 
     PgCluster m_cluster;
+    // The password of every station role that logs in over TCP, known only to libpq's
+    // password file.
+    QTemporaryDir m_passwords;
+    QString m_passFile;
 };
 
 namespace {
 
-enum Fault { NoFault, ServerCrash, ForwarderRestart, JournalReplaced, TwoForwarders };
+enum Fault {
+    NoFault,
+    ServerCrash,
+    ForwarderRestart,
+    JournalReplaced,
+    TwoForwarders,
+    StalledThenCut
+};
+
+constexpr auto Password = "w1ndy-ridge-42";
 
 QString ClockTime(int n) {
     return QStringLiteral("10:%1:%2.25")
@@ -124,12 +147,19 @@ QString Sorted(QStringList rows) {
 
 } // namespace
 
-RaceDbAddress TestRaceDbForward::address(const QString &role) const {
-    QString why;
-    return *RaceDbAddress::parse(m_cluster.socketUri(role), why);
+QString TestRaceDbForward::tcpUri(const QString &role, quint16 port) const {
+    return QStringLiteral("postgresql://%1@127.0.0.1:%2/%3")
+        .arg(role)
+        .arg(port)
+        .arg(PgCluster::database());
 }
 
-bool TestRaceDbForward::addStation(const QString &name) {
+RaceDbAddress TestRaceDbForward::address(const QString &role, quint16 tcpPort) const {
+    QString why;
+    return *RaceDbAddress::parse(tcpPort ? tcpUri(role, tcpPort) : m_cluster.socketUri(role), why);
+}
+
+bool TestRaceDbForward::addStation(const QString &name, bool withPassword) {
     bool ok = false;
     {
         QSqlDatabase db = address(PgCluster::owner()).connection(QStringLiteral("owner"));
@@ -141,14 +171,17 @@ bool TestRaceDbForward::addStation(const QString &name) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("owner"));
-    return ok;
+    return ok &&
+           (!withPassword ||
+            m_cluster.sql(
+                QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(name, QLatin1String(Password))));
 }
 
 std::unique_ptr<RaceDbForwarder> TestRaceDbForward::forwarder(const QString &role,
                                                               const QString &station,
                                                               const QString &path,
-                                                              Journal &journal) {
-    auto made = std::make_unique<RaceDbForwarder>(address(role), path, station);
+                                                              Journal &journal, quint16 tcpPort) {
+    auto made = std::make_unique<RaceDbForwarder>(address(role, tcpPort), path, station);
     connect(&journal, &Journal::startAdded, made.get(), &RaceDbForwarder::poke);
     connect(&journal, &Journal::startChanged, made.get(), &RaceDbForwarder::poke);
     made->start();
@@ -171,6 +204,14 @@ QString TestRaceDbForward::stored(const QString &station) {
 
 void TestRaceDbForward::initTestCase() {
     QVERIFY2(m_cluster.create(), qPrintable(m_cluster.why()));
+    // libpq reads a password file only when nobody but its owner may read it.
+    m_passFile = m_passwords.filePath(QStringLiteral("pgpass"));
+    QFile passwords(m_passFile);
+    QVERIFY(passwords.open(QIODevice::WriteOnly));
+    passwords.write(QByteArray("127.0.0.1:*:race:*:") + Password + '\n');
+    passwords.close();
+    QVERIFY(passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    qputenv("PGPASSFILE", m_passFile.toLocal8Bit());
     {
         QSqlDatabase db = address(PgCluster::owner()).connection(QStringLiteral("owner"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
@@ -214,17 +255,21 @@ void TestRaceDbForward::forwards_data() {
     // The window and a startclock run on one journal: a change sent late by one never
     // replaces a later one the other sent.
     QTest::newRow("two_forwarders") << int(TwoForwarders);
+    // A link that stops carrying anything mid-race, then breaks.
+    QTest::newRow("stalled_then_cut") << int(StalledThenCut);
 }
 
 void TestRaceDbForward::forwards() {
     QFETCH(int, fault);
     const QString station = QStringLiteral("st_") + QLatin1String(QTest::currentDataTag());
-    QVERIFY(addStation(station));
+    QVERIFY(addStation(station, fault == StalledThenCut));
+    LoopbackProxy proxy(m_cluster.port());
+    const quint16 through = fault == StalledThenCut ? proxy.port() : 0;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
     Journal journal;
     QVERIFY2(journal.open(path), qPrintable(journal.problem()));
-    std::unique_ptr<RaceDbForwarder> sender = forwarder(station, {}, path, journal);
+    std::unique_ptr<RaceDbForwarder> sender = forwarder(station, {}, path, journal, through);
     QSignalSpy states(sender.get(), &RaceDbForwarder::stateChanged);
     std::unique_ptr<RaceDbForwarder> second;
     if (fault == TwoForwarders)
@@ -248,6 +293,14 @@ void TestRaceDbForward::forwards() {
         sender.reset();
         Race(journal, 13, 24);
         sender = forwarder(station, {}, path, journal);
+        break;
+    case StalledThenCut:
+        proxy.setMode(LoopbackProxy::Stall);
+        Race(journal, 13, 18);
+        QTest::qWait(1000);
+        proxy.cut();
+        proxy.setMode(LoopbackProxy::Forward);
+        Race(journal, 19, 24);
         break;
     case JournalReplaced:
         before = Expected(path);
@@ -363,6 +416,106 @@ void TestRaceDbForward::twoStartLinesAndTheOffice() {
     QTest::qWait(300);
     QCOMPARE(lines().count("\nline_a,"), 3);
     QCOMPARE(lines().count("\nline_b,"), 4);
+}
+
+// The station killed after the server committed its starts and before it heard so: started
+// again, it sends nothing twice and the database holds its journal as it is.
+void TestRaceDbForward::killedBetweenCommitAndAnswer() {
+    const QString station = QStringLiteral("st_killed");
+    QVERIFY(addStation(station, true));
+    LoopbackProxy proxy(m_cluster.port());
+    proxy.setMode(LoopbackProxy::HoldAnswersAfterCommit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    SimulatedClock clock;
+    QVERIFY2(clock.open(), qPrintable(clock.errorString()));
+    for (int start = 0; start < 6; ++start)
+        clock.recordStart();
+    QProcess run;
+    run.start(QStringLiteral(STARTCLOCK_PATH),
+              {QStringLiteral("--port"), clock.devicePath(), QStringLiteral("--journal"), path,
+               QStringLiteral("start-times"), QStringLiteral("--wait"), QStringLiteral("1"),
+               QStringLiteral("--race-db"), tcpUri(station, proxy.port())});
+    QVERIFY(run.waitForStarted());
+    // The server holds all six while the station still waits for the answer to its commit.
+    QTRY_VERIFY_WITH_TIMEOUT(stored(station).count(QLatin1Char('\n')) == 5, 20000);
+    QVERIFY2(run.state() == QProcess::Running, run.readAllStandardError().constData());
+    ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(10000));
+    const QString committed = stored(station);
+    proxy.cut();
+
+    Journal journal;
+    QVERIFY2(journal.open(path), qPrintable(journal.problem()));
+    const QStringList kept = Expected(path);
+    QCOMPARE(kept.size(), 6);
+    QCOMPARE(committed, Sorted(kept));
+    std::unique_ptr<RaceDbForwarder> sender = forwarder(station, {}, path, journal);
+    QTRY_COMPARE_WITH_TIMEOUT(sender->state(), QStringLiteral("connected"), 10000);
+    QCOMPARE(sender->waiting(), 0);
+    QCOMPARE(stored(station), Sorted(kept));
+    QString rows;
+    QVERIFY(m_cluster.sql(
+        QStringLiteral("SELECT count(*) || ':' || count(DISTINCT (start_number, clock_time)) "
+                       "FROM starts WHERE station = '%1'")
+            .arg(station),
+        &rows));
+    QCOMPARE(rows, QStringLiteral("6:6"));
+}
+
+// A station's password given only through libpq's password file: the run logs in over TCP,
+// and the password is in none of its arguments, its settings, its journal or what it said.
+// Without the file it cannot log in.
+void TestRaceDbForward::passwordOnlyInThePasswordFile() {
+    const QString station = QStringLiteral("st_password");
+    QVERIFY(addStation(station, true));
+    SimulatedClock clock;
+    QVERIFY2(clock.open(), qPrintable(clock.errorString()));
+    clock.recordStart();
+    clock.recordStart();
+    for (const bool withFile : {true, false}) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.remove(QStringLiteral("PGPASSWORD"));
+        env.insert(QStringLiteral("PGPASSFILE"),
+                   withFile ? m_passFile : home.filePath(QStringLiteral("no-such-file")));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(STARTCLOCK_PATH),
+                  {QStringLiteral("--port"), clock.devicePath(), QStringLiteral("start-times"),
+                   QStringLiteral("--wait"), QStringLiteral("1"), QStringLiteral("--race-db"),
+                   tcpUri(station, m_cluster.port())});
+        QVERIFY(run.waitForStarted());
+        QFile arguments(QStringLiteral("/proc/%1/cmdline").arg(run.processId()));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QVERIFY(!arguments.readAll().contains(Password));
+        // The clock answers from this thread's event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(run.state() == QProcess::NotRunning, 30000);
+        const QByteArray said = run.readAllStandardOutput() + run.readAllStandardError();
+        QVERIFY2(!said.contains(Password), said.constData());
+        QCOMPARE(said.contains("race database: connected\n"), withFile);
+        if (withFile)
+            QVERIFY2(stored(station).count(QLatin1Char('\n')) == 1,
+                     qPrintable(stored(station) + QLatin1Char('\n') + QString::fromUtf8(said)));
+        else
+            QVERIFY2(said.contains("password"), said.constData());
+        int files = 0;
+        QDirIterator everything(home.path(), QDir::Files | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+        while (everything.hasNext()) {
+            QFile file(everything.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(Password), qPrintable(file.fileName()));
+            ++files;
+        }
+        // The journal and the program's settings were written there, and read back above.
+        QVERIFY(files > 0);
+    }
 }
 #endif
 
