@@ -292,7 +292,8 @@ QString ToolDescription(const QString &placeOptions) {
             "NACK;\n2 at least one command without an answer; 3 the port could not be opened or "
             "was lost;\n4 records kept in a file beside the journal, not in it (another program "
             "held "
-            "it);\n64 bad usage or a value out of range (nothing is written then).")
+            "it,\nor its disk was full);\n64 bad usage or a value out of range (nothing is "
+            "written then).")
             .arg(placeOptions);
     return text;
 }

@@ -15,7 +15,8 @@ inline constexpr int Acknowledged = 0; // every command answered ACK
 inline constexpr int Refused = 1;      // at least one NACK
 inline constexpr int Unanswered = 2;   // at least one command without an answer
 inline constexpr int PortFailed = 3;   // the port could not be opened, or was lost
-// Records the journal could not take (another program held it) are kept in a file beside it.
+// Records the journal could not take (another program held it, or its disk was full) are kept in a
+// file beside it.
 inline constexpr int KeptAside = 4;
 inline constexpr int Usage = 64; // bad usage or a value out of range; nothing written
 } // namespace CliExit

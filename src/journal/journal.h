@@ -28,7 +28,7 @@
 // replaced or deleted while recording is noticed before the next commit, and recording goes on
 // in a journal at its path (beside it, while a file that is not a journal holds the path); a log
 // deleted or overwritten is recovered before the next commit; another writer's lock is waited
-// out, the records kept.
+// out, the records kept, and so is a full disk (the records past a bound in a kept file).
 class JournalHandover;
 class JournalLogFolder;
 class JournalWriter;
@@ -94,13 +94,14 @@ public:
     void flush();
     // Calls `done` in `context`'s thread once everything added so far is on the disk, without
     // waiting for it here (at once while nothing is recorded; also once the journal has given
-    // up on it, when it stops for the run). Never while another program holds the file.
+    // up on it, when it stops for the run). Never while another program holds the file or its
+    // disk is full.
     void afterCommitted(QObject *context, const std::function<void()> &done);
 
     // What the journal could not write before the end of the run.
     using Unwritten = JournalUnwritten;
     // Ends the waiting at once: records still held back after `lastWaitMs` (another program
-    // holds the file) are kept in a file of their own beside the journal,
+    // holds the file, or its disk is full) are kept in a file of their own beside the journal,
     // "journal.sqlite.kept-YYYYMMDD-HHMMSS-PID", which the next opening of the journal by
     // either program merges (once, as the clock's reprints are merged) and removes. The
     // journal is still usable afterwards; the destructor does the same after a wait of 10 s.
@@ -125,7 +126,8 @@ signals:
     void failed(const QString &problem);
     // Recording goes on, after something the operator should know: the file was moved,
     // replaced, deleted or damaged (and a journal was started at its path), or another program
-    // held it past the first wait (and let it go again). Each is told once.
+    // held it past the first wait (and let it go again), its disk is full (and has room again).
+    // Each is told once.
     void noticed(const QString &notice);
     // Another program still holds the file, records waiting for it: every 10 s after the
     // first notice, for a program that should say so again (startclock).

@@ -14,6 +14,7 @@ namespace JournalSql {
 inline constexpr int Busy = 5;
 inline constexpr int Locked = 6;
 inline constexpr int Corrupt = 11;
+inline constexpr int Full = 13;
 inline constexpr int NotADatabase = 26;
 
 inline int Code(const QSqlError &error) {
@@ -28,6 +29,11 @@ inline bool IsHeld(const QSqlError &error) {
 inline bool IsDamaged(const QSqlError &error) {
     const int code = Code(error);
     return code == Corrupt || code == NotADatabase;
+}
+
+// The disk (or the file system's share of it) has no room for what the file must grow by.
+inline bool IsFull(const QSqlError &error) {
+    return Code(error) == Full;
 }
 
 inline QString Reason(const QSqlError &error) {

@@ -19,6 +19,8 @@ using JournalSchema::Opened;
 namespace {
 
 constexpr int OpenRetryMs = 1000;
+// A full disk is tried again after this rest.
+constexpr int RoomRetryMs = 500;
 // A hold this long is told, and again after each further such time.
 constexpr qint64 HeldNoticeMs = 10000;
 
@@ -109,6 +111,8 @@ void JournalWriter::close() {
         m_openRetry->stop();
     if (m_syncDue)
         m_syncDue->stop();
+    if (m_roomRetry)
+        m_roomRetry->stop();
     // The writer's connection is the last to close: it folds what is left of the log in.
     m_connection.leave();
 }
@@ -325,4 +329,23 @@ void JournalWriter::heldFirst(const QString &reason) {
     } else {
         heldAgain();
     }
+}
+
+void JournalWriter::fullFirst(const QString &reason) {
+    if (std::exchange(m_fullTold, true))
+        return;
+    emit noticed(QStringLiteral("journal full: no room on the disk for %1 (%2); the records are "
+                                "kept and written once there is room")
+                     .arg(m_path, reason));
+}
+
+void JournalWriter::retryWhenRoom() {
+    if (!m_roomRetry) {
+        m_roomRetry = new QTimer(this);
+        m_roomRetry->setSingleShot(true);
+        m_roomRetry->setInterval(RoomRetryMs);
+        connect(m_roomRetry, &QTimer::timeout, this, [this] { drain(); });
+    }
+    if (!m_roomRetry->isActive())
+        m_roomRetry->start();
 }

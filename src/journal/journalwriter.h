@@ -22,7 +22,8 @@ class QTimer;
 // The journal's writer: lives on a thread of its own, and everything it holds is touched
 // there only. It writes the rows handed over in batches, one transaction each, synced for a
 // start; it follows the file when it is moved, replaced or deleted, puts a damaged one aside,
-// waits out another program's lock with the rows kept, and keeps them in a file beside the
+// waits out another program's lock with the rows kept, waits for room on a full disk (the rows
+// past a bound in a file beside the journal meanwhile), and keeps them in a file beside the
 // journal at the end. What the owner should know it says by its signals.
 class JournalWriter : public QObject {
     Q_OBJECT
@@ -65,7 +66,7 @@ private:
     // A file opened again mid-run (moved, damaged) waits this long for another writer's lock.
     static constexpr int CommitBusyTimeoutMs = 10000;
     enum class Started { Recording, Waiting, Off };
-    enum class Stop { None, Held, Moved, Damaged, Failed };
+    enum class Stop { None, Held, Full, Moved, Damaged, Failed };
     struct Waiter {
         quint64 settled; // m_settled once everything before it is
         QPointer<QObject> context;
@@ -101,6 +102,16 @@ private:
     void heldFirst(const QString &reason);
     // Another program's hold met again: told after 10 s, and again every 10 s.
     void heldAgain();
+    // The disk is full: said once; the rows wait, and are tried again after a rest.
+    void fullFirst(const QString &reason);
+    void retryWhenRoom();
+    // Rows a full disk holds back are kept in memory up to KeptInMemoryBytes, and past that in
+    // a kept file of this run; true when they went there.
+    bool keepBeside(const std::vector<JournalRow> &rows);
+    // This run's kept files go in before anything newer; false while they cannot yet.
+    bool mergeKeptWhileFull();
+    // A kept file of `rows` beside the journal: its name, or empty with the reason in `error`.
+    QString writeKeptFile(const std::vector<JournalRow> &rows, QString &error);
     // `count` rows handed over are in the journal or given up: their waiters are told.
     void settle(std::size_t count);
     // `evenIfShort`: folded whatever the log's length (which syncs what it holds).
@@ -108,9 +119,11 @@ private:
 
     // The kept files beside the journal from earlier runs, merged and removed.
     void mergeKeptFiles();
-    bool mergeKeptFile(const QString &file);
+    // `thisRun`: a file of this run's full disk, whose rows follow the last ones written and
+    // come before those still held.
+    bool mergeKeptFile(const QString &file, bool thisRun = false);
     bool mergeRows(const QString &file, const QString &name, std::vector<JournalRow> rows,
-                   const JournalKeptFile::LastStart &lastStart);
+                   const JournalKeptFile::LastStart &lastStart, bool thisRun);
 
     JournalHandover &m_handover;
     JournalLogFolder &m_folder;
@@ -135,6 +148,17 @@ private:
     // Of the rows handed over, how many are in the journal or given up; who waits for them.
     quint64 m_settled = 0;
     std::vector<Waiter> m_waiters;
+    // A full disk has been told and not yet its end; the timer that tries again.
+    bool m_fullTold = false;
+    QTimer *m_roomRetry = nullptr;
+    // The files this run kept rows in while the disk was full, oldest first, with their rows
+    // and starts; their rows are settled once merged.
+    struct KeptWhileFull {
+        QString file;
+        std::size_t rows = 0;
+        qsizetype starts = 0;
+    };
+    std::vector<KeptWhileFull> m_keptWhileFull;
     // A kept file is being merged: a failure leaves it for the next opening.
     bool m_merging = false;
 };

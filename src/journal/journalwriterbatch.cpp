@@ -30,7 +30,18 @@ bool JournalWriter::readyFor(const std::vector<JournalRow> &batch, bool &queuedA
         m_handover.putBack(batch, false);
         return false;
     }
-    if (!m_connection.isRecording() || batch.empty())
+    if (!m_connection.isRecording())
+        return false;
+    // What a full disk sent to a kept file goes in before anything that came after it.
+    if (!m_merging && !m_keptWhileFull.empty() && !mergeKeptWhileFull()) {
+        if (!batch.empty()) {
+            queuedAgain = true;
+            m_handover.putBack(batch, true);
+        }
+        retryWhenRoom();
+        return false;
+    }
+    if (batch.empty())
         return false;
     // Moved, replaced or deleted since the last commit: nothing goes to a file that the name
     // no longer leads to.
@@ -57,6 +68,7 @@ bool JournalWriter::chooseSync(const std::vector<JournalRow> &batch) {
 
 JournalWriter::Stop JournalWriter::classify(const QSqlError &error) {
     return JournalSql::IsHeld(error)      ? Stop::Held
+           : JournalSql::IsFull(error)    ? Stop::Full
            : !m_connection.stillAtPath()  ? Stop::Moved
            : JournalSql::IsDamaged(error) ? Stop::Damaged
                                           : Stop::Failed;
@@ -96,8 +108,8 @@ void JournalWriter::writeBatch(const std::vector<JournalRow> &batch) {
 }
 
 // Nothing is given up: the batch goes back in front of what came since and is written again,
-// once another writer lets the file go, or at once in the journal that takes the place of one
-// moved away or damaged.
+// once another writer lets the file go or the disk has room, or at once in the journal that
+// takes the place of one moved away or damaged.
 void JournalWriter::keepForLater(const std::vector<JournalRow> &batch, Stop stop,
                                  const QString &reason, bool &queuedAgain) {
     if (stop == Stop::None)
@@ -108,6 +120,15 @@ void JournalWriter::keepForLater(const std::vector<JournalRow> &batch, Stop stop
     // A kept file that cannot be merged now stays for the next opening.
     if (m_merging)
         return;
+    if (stop == Stop::Full) {
+        fullFirst(reason);
+        queuedAgain = true;
+        if (!keepBeside(batch))
+            m_handover.putBack(batch, true);
+        // A full disk answers at once: the next attempt waits a while.
+        retryWhenRoom();
+        return;
+    }
     QString told;
     if (stop == Stop::Failed) {
         stopRecording(QStringLiteral("journal %1 stopped: %2").arg(m_path, reason));
@@ -136,6 +157,9 @@ void JournalWriter::afterCommit(bool synced) {
     m_heldSince.invalidate();
     if (std::exchange(m_heldTold, false))
         emit noticed(QStringLiteral("%1 is free again; every record kept meanwhile is written")
+                         .arg(m_path));
+    if (std::exchange(m_fullTold, false))
+        emit noticed(QStringLiteral("%1 has room again; every record kept meanwhile is written")
                          .arg(m_path));
     if (synced) {
         m_sinceSynced.start();

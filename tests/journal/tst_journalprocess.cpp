@@ -3,13 +3,16 @@
 #include "ptyclock.h"
 #include "simulatedclock.h"
 #include "simulateddevice.h"
+#include "smalldisk.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -19,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <sys/stat.h>
@@ -156,6 +160,12 @@ public:
     }
     // Lets go before its time.
     void release() { m_released = true; }
+    // Lets go at its own time.
+    bool waitDone(int ms) {
+        for (int waited = 0; !m_done && waited < ms; waited += 10)
+            QThread::msleep(10);
+        return m_done;
+    }
 
 private:
     std::thread m_thread;
@@ -198,6 +208,36 @@ void MakeFirstFormJournal(const QString &path) {
         db.close();
     }
     QSqlDatabase::removeDatabase("make");
+}
+
+// The start numbers in the START lines printed.
+QList<int> PrintedStarts(const QByteArray &output) {
+    static const QRegularExpression start(QStringLiteral("START +(\\d+) "));
+    QList<int> numbers;
+    for (auto m = start.globalMatch(QString::fromLatin1(output)); m.hasNext();)
+        numbers << m.next().captured(1).toInt();
+    return numbers;
+}
+
+// Whether every start printed is in the journal now, read without writing anything.
+bool PrintedAreStored(const QString &path, const QByteArray &output) {
+    const QList<int> printed = PrintedStarts(output);
+    QList<int> stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "stored");
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT start_number FROM starts");
+            while (q.next())
+                stored << q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("stored");
+    return std::all_of(printed.begin(), printed.end(),
+                       [&stored](int n) { return stored.contains(n); });
 }
 
 } // namespace
@@ -389,6 +429,9 @@ void TestJournalProcess::faultWhileRecording_data() {
     // is in the journal.
     QTest::newRow("log_deleted_then_killed") << "log_deleted" << 0;
     QTest::newRow("log_damaged_then_killed") << "log_damaged" << 0;
+    // The journal's own small disk filled while 200 starts come, and freed 6 s later: each is
+    // printed once it is stored, and recording goes on.
+    QTest::newRow("disk_full_6s") << "full" << 0;
 }
 
 // startclock records ten starts, the journal meets a fault, ten more starts come: every start is
@@ -401,7 +444,14 @@ void TestJournalProcess::faultWhileRecording() {
     QFETCH(int, heldMs);
     const QDir dir(m_dir.filePath(QStringLiteral("fault-%1").arg(QTest::currentDataTag())));
     QVERIFY(QDir().mkpath(dir.path()));
-    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    std::unique_ptr<SmallDisk> disk;
+    if (fault == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(dir.filePath(QStringLiteral("disk")), 16 << 20);
+        if (!disk->whyNot().isEmpty())
+            QSKIP(qPrintable(disk->whyNot()));
+    }
+    const QString path = (disk ? QDir(dir.filePath(QStringLiteral("disk"))) : dir)
+                             .filePath(QStringLiteral("journal.sqlite"));
     const QString moved = path + QStringLiteral(".moved");
     const QString target = dir.filePath(QStringLiteral("target.sqlite"));
     if (fault == QLatin1String("fifo"))
@@ -415,10 +465,12 @@ void TestJournalProcess::faultWhileRecording() {
     }
 
     QList<QByteArray> lines;
-    for (int n = 1; n <= 20; ++n)
-        lines << QStringLiteral("START %1   10:00:%2.25\r")
+    const int startCount = disk ? 210 : 20;
+    for (int n = 1; n <= startCount; ++n)
+        lines << QStringLiteral("START %1   10:%2:%3.25\r")
                      .arg(n, 3)
-                     .arg(n, 2, 10, QLatin1Char('0'))
+                     .arg(n / 60, 2, 10, QLatin1Char('0'))
+                     .arg(n % 60, 2, 10, QLatin1Char('0'))
                      .toLatin1();
     AnsweringClock clock(lines, 10);
     QVERIFY(clock.isValid());
@@ -486,6 +538,8 @@ void TestJournalProcess::faultWhileRecording() {
         file.close();
         QVERIFY(QFile::rename(path, moved));
         QVERIFY(QFile::rename(other, path));
+    } else if (fault == QLatin1String("full")) {
+        QVERIFY(disk->fill());
     } else if (fault == QLatin1String("log_deleted")) {
         QVERIFY(QFile::remove(path + "-wal"));
     } else if (fault == QLatin1String("log_damaged")) {
@@ -506,6 +560,40 @@ void TestJournalProcess::faultWhileRecording() {
             list << QString::number(n);
         return list.join(',');
     };
+    if (disk) {
+        QByteArray errors;
+        const auto readTool = [&](int ms) {
+            tool.waitForReadyRead(ms);
+            output += tool.readAllStandardOutput();
+            errors += tool.readAllStandardError();
+            return PrintedAreStored(path, output);
+        };
+        QElapsedTimer full;
+        full.start();
+        while (full.elapsed() < 6000)
+            QVERIFY2(readTool(200), output.constData());
+        QVERIFY2(errors.startsWith("startclock: journal: journal full: ") &&
+                     errors.count('\n') == 1,
+                 errors.constData());
+        // Starts came that could not be stored.
+        QVERIFY(clock.linesSent() == startCount);
+        QVERIFY(output.count("START") < startCount);
+        QVERIFY(disk->free());
+        while (output.count("START") < startCount && tool.state() == QProcess::Running)
+            QVERIFY2(readTool(10000), output.constData());
+        QVERIFY(tool.waitForFinished(30000));
+        output += tool.readAllStandardOutput();
+        errors += tool.readAllStandardError();
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(tool.exitCode() == 0, errors.constData());
+        QCOMPARE(output.count("START"), startCount);
+        // Said once, and its end once.
+        QCOMPARE(errors.count('\n'), 2);
+        QVERIFY2(errors.contains("has room again"), errors.constData());
+        QCOMPARE(Column(path, "PRAGMA integrity_check"), QStringList({"ok"}));
+        QCOMPARE(numbers(path), range(1, startCount));
+        return;
+    }
     if (fault.startsWith(QLatin1String("log_"))) {
         // Killed once the last start is printed: each start printed was on the disk.
         while (output.count("START") < 20 && tool.waitForReadyRead(10000))
@@ -626,10 +714,14 @@ void TestJournalProcess::faultWhileRecording() {
 
 void TestJournalProcess::startTimesUnderHeldLock_data() {
     QTest::addColumn<bool>("sigterm");
+    QTest::addColumn<int>("heldMs");
     // Held from before the run to 12 s into it: the run waits, says so, and prints once stored.
-    QTest::newRow("released_during_run") << false;
+    QTest::newRow("released_during_run") << false << 12000;
     // Still held when SIGTERM comes: what was not stored is kept beside the journal.
-    QTest::newRow("held_past_sigterm") << true;
+    QTest::newRow("held_past_sigterm") << true << 120000;
+    // Held from the opening for 30 s, the run ended by SIGTERM during it; the next opening once
+    // the hold is over merges what was kept.
+    QTest::newRow("held_30s_past_sigterm") << true << 30000;
 }
 
 // start-times of clock-sim's starts while another program holds the journal's write lock: no
@@ -637,6 +729,7 @@ void TestJournalProcess::startTimesUnderHeldLock_data() {
 // of their own, which the next opening merges once, as a reprint is merged.
 void TestJournalProcess::startTimesUnderHeldLock() {
     QFETCH(bool, sigterm);
+    QFETCH(int, heldMs);
     const QDir dir(m_dir.filePath(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(dir.path()));
     const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
@@ -671,7 +764,7 @@ void TestJournalProcess::startTimesUnderHeldLock() {
     QCOMPARE(runTool({"--journal", path, "--port", link, "race", "off"}), 0);
     const QStringList numbers = {"1", "2", "3"};
 
-    WriteLock holder(path, sigterm ? 120000 : 12000);
+    WriteLock holder(path, heldMs);
     QVERIFY(holder.waitLocked());
     QProcess tool;
     tool.start(QStringLiteral(STARTCLOCK_PATH),
@@ -708,6 +801,8 @@ void TestJournalProcess::startTimesUnderHeldLock() {
     const QString keptFile = dir.filePath(kept.first());
     const QString copy = dir.filePath(QStringLiteral("copy"));
     QVERIFY(QFile::copy(keptFile, copy));
+    if (heldMs <= 30000)
+        QVERIFY(holder.waitDone(heldMs));
     holder.release();
 
     // The next opening merges it and removes it.

@@ -3,12 +3,14 @@
 #include "frmstartlist.h"
 #include "journal.h"
 #include "pdftext.h"
+#include "smalldisk.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +33,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <numeric>
+
 // The start-times window opened from File: the journal's records with no port open, new ones
 // following from this program and from another one, the day shown, sorting, the export; and
 // a journal problem told once.
@@ -47,6 +51,7 @@ private slots:
     void printAndPdf();
     void clockOffsetShownAndWarned();
     void answersWhileAnotherProgramHoldsTheJournal();
+    void recordsWhileTheDiskIsFull();
     void aSeasonOfRecords();
     void takeRecordsMerges_data();
     void takeRecordsMerges();
@@ -506,6 +511,96 @@ void TestFrmStartList::answersWhileAnotherProgramHoldsTheJournal() {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("25 starts"), 5000);
+}
+
+namespace {
+// The start numbers in the journal at `path`, read without writing anything.
+QList<int> StoredNumbers(const QString &path) {
+    QList<int> numbers;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "stored");
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT start_number FROM starts ORDER BY start_number"));
+            while (q.next())
+                numbers << q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("stored");
+    return numbers;
+}
+
+QString Notices(const QWidget &window) {
+    QStringList texts;
+    for (const QMessageBox *box :
+         window.findChildren<QMessageBox *>(QStringLiteral("msgJournalNotice")))
+        texts << box->text();
+    return texts.join(QLatin1Char('\n'));
+}
+} // namespace
+
+// The journal's own small disk fills while starts come for 6 s, then is freed: the window says
+// so (a notice box, and the list's journal line) and that room is back; the list shows no start
+// before it is in the file, and every start once in the end.
+void TestFrmStartList::recordsWhileTheDiskIsFull() {
+    const QString folder = m_dir.filePath(QStringLiteral("small-disk"));
+    SmallDisk disk(folder, 16 << 20);
+    if (!disk.whyNot().isEmpty())
+        QSKIP(qPrintable(disk.whyNot()));
+    const QString path = QDir(folder).filePath(QStringLiteral("journal.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    ClockSession session;
+    frmMain window(session);
+    window.setJournal(&journal, QString());
+    window.findChild<QAction *>(QStringLiteral("mnuStartTimesList"))->trigger();
+    auto *list = window.findChild<frmStartList *>(QStringLiteral("frmStartList"));
+    QVERIFY(list);
+    auto *count = list->findChild<QLabel *>(QStringLiteral("lblCount"));
+    auto *said = list->findChild<QLabel *>(QStringLiteral("lblJournal"));
+    QList<int> toldBeforeStored;
+    connect(&journal, &Journal::startAdded, this, [&](const JournalStart &start) {
+        if (!StoredNumbers(path).contains(start.startNumber))
+            toldBeforeStored << start.startNumber;
+    });
+    const qint64 first = QDateTime::currentMSecsSinceEpoch();
+    int made = 0;
+    const auto clockPrints = [&] {
+        ++made;
+        journal.addStart(first + made * 100, {made,
+                                              QStringLiteral("12:%1:%2.00")
+                                                  .arg(made / 60, 2, 10, QLatin1Char('0'))
+                                                  .arg(made % 60, 2, 10, QLatin1Char('0')),
+                                              {},
+                                              {}});
+    };
+    while (made < 10)
+        clockPrints();
+    QTRY_COMPARE(count->text(), QStringLiteral("10 starts"));
+
+    QVERIFY(disk.fill());
+    for (int n = 0; n < 60; ++n) {
+        clockPrints();
+        QTest::qWait(100);
+        QVERIFY(count->text().split(QLatin1Char(' ')).first().toInt() <=
+                StoredNumbers(path).size());
+    }
+    QVERIFY2(Notices(window).contains(QLatin1String("journal full")), qPrintable(Notices(window)));
+    QVERIFY2(said->text().contains(QLatin1String("journal full")), qPrintable(said->text()));
+    QVERIFY(StoredNumbers(path).size() < made);
+
+    QVERIFY(disk.free());
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("%1 starts").arg(made), 10000);
+    QTRY_VERIFY2(Notices(window).contains(QLatin1String("has room again")),
+                 qPrintable(Notices(window)));
+    QVERIFY2(said->text().contains(QLatin1String("has room again")), qPrintable(said->text()));
+    QVERIFY2(toldBeforeStored.isEmpty(), qPrintable(QString::number(toldBeforeStored.size())));
+    QList<int> all(made);
+    std::iota(all.begin(), all.end(), 1);
+    QCOMPARE(StoredNumbers(path), all);
 }
 
 // Records added or changed since the last read, merged by id under any sort: a changed record
