@@ -8,6 +8,8 @@ RaceDbStarts::RaceDbStarts(const RaceDbAddress &address, QObject *parent)
     : QObject(parent)
     , m_thread(new QThread(this))
     , m_worker(new RaceDbStartsWorker(address)) {
+    // The starts cross from the worker's thread to this one.
+    qRegisterMetaType<QList<JournalStart>>();
     m_thread->setObjectName(QStringLiteral("race-db-starts"));
     m_worker->moveToThread(m_thread);
     // The worker's connection is closed on the thread that made it.

@@ -93,6 +93,8 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
 }
 
 frmStartList::~frmStartList() {
+    // Its thread ends before the labels it tells of go.
+    m_raceDb.reset();
     delete m_ui;
 }
 
