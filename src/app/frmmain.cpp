@@ -10,6 +10,7 @@
 #include "frmdisk.h"
 #include "frmportsetup.h"
 #include "frmprecision.h"
+#include "frmracedb.h"
 #include "frmserialport.h"
 #include "frmstartlist.h"
 #include "frmtime.h"
@@ -17,6 +18,9 @@
 #include "journal.h"
 #include "labelcolour.h"
 #include "menusummary.h"
+#include "racedbaddress.h"
+#include "racedbforwarder.h"
+#include "racedbschema.h"
 #include "receivebox.h"
 #include "serialerror.h"
 #include "svgpicture.h"
@@ -80,9 +84,12 @@ frmMain::frmMain(ClockSession &session, QWidget *parent)
     connectSession();
     connectMenus();
     load();
+    m_raceDb = RaceDbSettings::load();
 }
 
+// The forwarder's thread ends before the journal it reads goes.
 frmMain::~frmMain() {
+    m_forwarder.reset();
     delete m_ui;
 }
 
@@ -104,6 +111,7 @@ void frmMain::connectMenus() {
     connect(m_ui->mnuGetStartTimes, &QAction::triggered, this, &frmMain::mnuGetStartTimesClicked);
     connect(m_ui->mnuStartTimesList, &QAction::triggered, this,
             &frmMain::mnuStartTimesListClicked);
+    connect(m_ui->mnuRaceDb, &QAction::triggered, this, &frmMain::mnuRaceDbClicked);
     connect(m_ui->mnuTimeBetweenStarts, &QAction::triggered, this,
             &frmMain::mnuTimeBetweenStartsClicked);
     connect(m_ui->mnuDiskRed, &QAction::triggered, this, &frmMain::mnuDiskRedClicked);
@@ -363,10 +371,80 @@ void frmMain::setJournal(Journal *journal, const QString &problem) {
             m_journalProblem = m_journal->problem();
             if (!m_journalProblem.isEmpty())
                 showJournalProblem(m_journalProblem);
+            startForwarder();
         });
+        // Each commit of a start goes on at once, rather than when the file's watch tells.
+        const auto poke = [this] {
+            if (m_forwarder)
+                m_forwarder->poke();
+        };
+        connect(m_journal, &Journal::startAdded, this, poke);
+        connect(m_journal, &Journal::startChanged, this, poke);
     }
     if (!problem.isEmpty())
         showJournalProblem(problem);
+    startForwarder();
+}
+
+void frmMain::startForwarder() {
+    m_forwarder.reset();
+    m_raceDbProblem.clear();
+    if (!m_raceDb.isSet() || !m_journal || !m_journal->isOpen())
+        return;
+    QString why;
+    const std::optional<RaceDbAddress> address = RaceDbAddress::parse(m_raceDb.uri, why);
+    if (!address)
+        return;
+    m_forwarder = std::make_unique<RaceDbForwarder>(*address, m_journal->path(), m_raceDb.station);
+    connect(m_forwarder.get(), &RaceDbForwarder::problem, this,
+            [this](const QString &problem) { m_raceDbProblem = problem; });
+    m_forwarder->start();
+}
+
+QString frmMain::raceDbState() const {
+    return m_forwarder ? m_forwarder->state() : QString();
+}
+
+// What the dialog shows of the connection: the forwarder's state, else why nothing is sent.
+void frmMain::mnuRaceDbClicked() {
+    frmRaceDb dialog(m_raceDb.uri, m_raceDb.station, this);
+    dialog.setCheck([](const QString &uri, const QString &station) {
+        QString why;
+        if (RaceDbAddress::holdsPassword(uri))
+            return tr("A password does not go into the URI, nor into the settings: give it "
+                      "through ~/.pgpass, PGPASSFILE, PGPASSWORD or a service file.");
+        if (!RaceDbAddress::parse(uri, why))
+            return why.section(QStringLiteral(": "), 1);
+        if (!station.isEmpty() && !RaceDbSchema::isStationName(station))
+            return tr("The station is a database user's name: lower-case letters, digits and "
+                      "_, at most 63.");
+        return QString();
+    });
+    const auto showState = [this, &dialog] {
+        if (!m_raceDb.isSet())
+            dialog.showState(tr("not set"));
+        else if (!m_forwarder)
+            dialog.showState(tr("nothing is sent without the journal"));
+        else
+            dialog.showState(m_forwarder->state().isEmpty() ? tr("connecting ...")
+                                                            : m_forwarder->state(),
+                             m_raceDbProblem);
+    };
+    showState();
+    if (m_forwarder) {
+        connect(m_forwarder.get(), &RaceDbForwarder::stateChanged, &dialog, showState);
+        connect(m_forwarder.get(), &RaceDbForwarder::problem, &dialog, showState);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const RaceDbSettings chosen{dialog.uri(), dialog.station()};
+    if (chosen.uri == m_raceDb.uri && chosen.station == m_raceDb.station)
+        return;
+    m_raceDb = chosen;
+    RaceDbSettings::store(chosen);
+    startForwarder();
+    if (m_startList)
+        m_startList->setRaceDatabase(m_raceDb.uri);
 }
 
 void frmMain::showJournalProblem(const QString &problem) {
@@ -401,6 +479,7 @@ void frmMain::mnuStartTimesListClicked() {
     if (!m_startList) {
         m_startList = new frmStartList(m_journal, m_journalProblem, this);
         m_startList->setObjectName(QStringLiteral("frmStartList"));
+        m_startList->setRaceDatabase(m_raceDb.uri);
         m_startList->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_startList->show();

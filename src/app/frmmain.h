@@ -3,11 +3,16 @@
 #include "clockparameters.h"
 #include "commandstatus.h"
 
+#include "racedbsettings.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class ClockSession;
 class Journal;
+class RaceDbForwarder;
 class frmStartList;
 class QMenu;
 
@@ -50,6 +55,10 @@ public:
     // message that does not block the window; so is a journal that fails later.
     void setJournal(Journal *journal, const QString &problem);
 
+    // The connection to the race database as the forwarder last told it; empty while none
+    // forwards (no race database set, or no journal to forward from).
+    QString raceDbState() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -68,6 +77,10 @@ private:
     void mnuRaceIsRunningClicked(bool checked);
     void mnuGetStartTimesClicked();
     void mnuStartTimesListClicked();
+    void mnuRaceDbClicked();
+    // The forwarder of the journal's starts to the race database set, started again for a
+    // new setting or journal; none without either.
+    void startForwarder();
     void showJournalProblem(const QString &problem);
     void showJournalNotice(const QString &notice);
     void mnuTimeBetweenStartsClicked();
@@ -104,4 +117,8 @@ private:
     // The Com the port dialog chose last; Com1 until then.
     int m_chosenCom = 1;
     QPointer<frmStartList> m_startList;
+    // Where the starts go beside the journal (File / Race database ...), as stored.
+    RaceDbSettings m_raceDb;
+    std::unique_ptr<RaceDbForwarder> m_forwarder;
+    QString m_raceDbProblem;
 };

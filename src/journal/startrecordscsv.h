@@ -35,6 +35,9 @@ struct JournalStart {
     // The number of its last change in its journal (change_seq): 0 in a journal of a form
     // without change numbers.
     qint64 change = 0;
+    // The station that sent it, for a start read from the race database; empty for one of
+    // this PC's journal. Not part of the journal's CSV or JSON.
+    QString station;
 };
 
 // RFC 4180 in UTF-8: the header

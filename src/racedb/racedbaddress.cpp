@@ -105,6 +105,11 @@ std::optional<RaceDbAddress> RaceDbAddress::parse(const QString &uri, QString &w
     return address;
 }
 
+bool RaceDbAddress::holdsPassword(const QString &uri) {
+    QString why;
+    return !parse(uri, why) && why == QLatin1String(PasswordRefusal);
+}
+
 QSqlDatabase RaceDbAddress::connection(const QString &connectionName) const {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(host);

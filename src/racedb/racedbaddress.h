@@ -24,6 +24,8 @@ struct RaceDbAddress {
     // The URI taken apart, or nothing with one line in `why` that never repeats the URI (it
     // may hold a password).
     static std::optional<RaceDbAddress> parse(const QString &uri, QString &why);
+    // Whether parse() refuses the URI for the password in it.
+    static bool holdsPassword(const QString &uri);
 
     // A connection of the PostgreSQL driver under `connectionName`, not opened yet; the caller
     // opens it and removes it by that name when done.

@@ -1,6 +1,7 @@
 #include "racedbfeed.h"
 
 #include "racedbschema.h"
+#include "racedbstartrows.h"
 #include "startrecordscsv.h"
 #include "terminationsignals.h"
 
@@ -22,39 +23,11 @@ namespace {
 
 constexpr int FirstRetryMs = 250;
 
-// The columns of a start, its times read as text in UTC so that no driver's idea of time
-// zones comes between.
-constexpr auto SelectStarts =
-    "SELECT station, station_seq, start_number, clock_time, ideal_time, difference, source, "
-    "simulated, "
-    "to_char(received_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), printed, "
-    "to_char(last_received_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
-    "clock_offset_ms, changed FROM public.starts "
-    "WHERE changed > ? AND received_utc >= ?::timestamptz";
-
 QByteArray CsvField(const QString &text) {
     QByteArray field = text.toUtf8();
     if (field.contains('"') || field.contains(',') || field.contains('\n') || field.contains('\r'))
         field = '"' + field.replace("\"", "\"\"") + '"';
     return field;
-}
-
-JournalStart StartOf(const QSqlQuery &row) {
-    JournalStart start;
-    start.id = row.value(1).toLongLong();
-    start.startNumber = row.value(2).toInt();
-    start.clockTime = row.value(3).toString();
-    start.idealTime = row.value(4).toString();
-    start.difference = row.value(5).toString();
-    start.source.device = row.value(6).toString();
-    if (!row.value(7).isNull())
-        start.source.simulated = row.value(7).toBool();
-    start.receivedUtc = QDateTime::fromString(row.value(8).toString(), Qt::ISODateWithMs);
-    start.printed = row.value(9).toInt();
-    start.lastReceivedUtc = QDateTime::fromString(row.value(10).toString(), Qt::ISODateWithMs);
-    if (!row.value(11).isNull())
-        start.clockOffsetMs = row.value(11).toLongLong();
-    return start;
 }
 
 } // namespace
@@ -195,7 +168,7 @@ bool RaceDbFeed::readNew() {
 bool RaceDbFeed::readOnce() {
     if (m_closed || !m_db.isOpen())
         return !m_closed && m_db.isOpen();
-    QString text = QLatin1String(SelectStarts);
+    QString text = QLatin1String(RaceDbStartRows::Select);
     if (!m_station.isEmpty())
         text += QStringLiteral(" AND station = ?");
     if (!m_includeSimulated)
@@ -218,7 +191,7 @@ bool RaceDbFeed::readOnce() {
     while (query.next()) {
         m_lastChanged = std::max(m_lastChanged, query.value(12).toLongLong());
         const QString station = query.value(0).toString();
-        const JournalStart start = StartOf(query);
+        const JournalStart start = RaceDbStartRows::startOf(query);
         QByteArray line;
         if (m_jsonLines) {
             QJsonObject record = QJsonDocument::fromJson(StartRecordJsonLine(start)).object();

@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "journalreader.h"
 #include "journalwatch.h"
+#include "racedbstarts.h"
 #include "startlistmodel.h"
 #include "startlisttexts.h"
 
@@ -21,6 +22,9 @@ namespace {
 // What the day chooser's entries hold: a date for a day, else one of these.
 const QString Last24Hours = QStringLiteral("last-24-hours");
 const QString AllDays = QStringLiteral("all");
+// What the source chooser's entries hold.
+const QString FromJournal = QStringLiteral("journal");
+const QString FromRaceDb = QStringLiteral("race-db");
 constexpr qint64 RollingMs = 24 * 3600 * 1000;
 
 } // namespace
@@ -50,6 +54,8 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
     connect(m_ui->cmdExportPdf, &QPushButton::clicked, this, &frmStartList::cmdExportPdfClicked);
     connect(m_ui->cboDay, &QComboBox::currentIndexChanged, this, &frmStartList::showStarts);
     connect(m_ui->chkRehearsal, &QCheckBox::toggled, this, &frmStartList::showStarts);
+    connect(m_ui->cboSource, &QComboBox::currentIndexChanged, this,
+            &frmStartList::cboSourceChanged);
     connect(m_watch, &JournalWatch::changed, this, [this] {
         // The files changed: a journal moved away is noticed by the writer as before a commit.
         if (m_journal)
@@ -63,7 +69,8 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
         connect(m_journal, &Journal::failed, this, &frmStartList::showProblem);
         // Free again after another program's hold, or a new journal at the path.
         connect(m_journal, &Journal::noticed, this, [this](const QString &notice) {
-            m_ui->lblJournal->setText(tr("Journal: %1").arg(notice));
+            if (m_source == Source::Journal)
+                m_ui->lblJournal->setText(tr("Journal: %1").arg(notice));
             if (m_journal->isReadable() && m_watch->path() != m_journal->path())
                 m_watch->start(m_journal->path());
             reload();
@@ -86,10 +93,100 @@ frmStartList::frmStartList(Journal *journal, const QString &journalProblem, QWid
 }
 
 frmStartList::~frmStartList() {
+    // Its thread ends before the labels it tells of go.
+    m_raceDb.reset();
     delete m_ui;
 }
 
+void frmStartList::setRaceDatabase(const QString &uri) {
+    if (uri == m_raceDbUri)
+        return;
+    m_raceDbUri = uri;
+    QComboBox *box = m_ui->cboSource;
+    {
+        const QSignalBlocker quiet(box);
+        box->clear();
+        if (!uri.isEmpty()) {
+            box->addItem(tr("This PC's journal"), FromJournal);
+            box->addItem(tr("Race database"), FromRaceDb);
+        }
+    }
+    m_ui->lblSource->setVisible(!uri.isEmpty());
+    box->setVisible(!uri.isEmpty());
+    // Another database, or none: the journal until the operator chooses.
+    if (m_source == Source::RaceDb)
+        readJournal();
+}
+
+void frmStartList::cboSourceChanged() {
+    if (m_ui->cboSource->currentData() == FromRaceDb)
+        readRaceDb();
+    else if (m_source == Source::RaceDb)
+        readJournal();
+}
+
+void frmStartList::readJournal() {
+    m_raceDb.reset();
+    m_source = Source::Journal;
+    m_model->setStationShown(false);
+    takeRecords({}, true);
+    m_ui->tblStarts->sortByColumn(StartListModel::ReceivedAt, Qt::AscendingOrder);
+    showProblem(m_journalProblem);
+    // Read whole again.
+    m_reader.reset();
+    reload();
+}
+
+void frmStartList::readRaceDb() {
+    m_olderPart.stop();
+    m_reader.reset();
+    m_raceDb.reset();
+    m_source = Source::RaceDb;
+    m_model->setStationShown(true);
+    takeRecords({}, true);
+    m_ui->tblStarts->sortByColumn(m_model->columnOf(StartListModel::ReceivedAt),
+                                  Qt::AscendingOrder);
+    m_raceDbState.clear();
+    m_raceDbProblem.clear();
+    QString why;
+    const std::optional<RaceDbAddress> address = RaceDbAddress::parse(m_raceDbUri, why);
+    if (!address) {
+        m_raceDbProblem = why;
+        showRaceDbState();
+        return;
+    }
+    m_raceDb = std::make_unique<RaceDbStarts>(*address);
+    connect(m_raceDb.get(), &RaceDbStarts::startsRead, this, &frmStartList::takeRecords);
+    connect(m_raceDb.get(), &RaceDbStarts::stateChanged, this, [this](const QString &state) {
+        m_raceDbState = state;
+        showRaceDbState();
+    });
+    connect(m_raceDb.get(), &RaceDbStarts::problem, this, [this](const QString &why) {
+        m_raceDbProblem = why;
+        showRaceDbState();
+    });
+    showRaceDbState();
+    m_raceDb->start();
+}
+
+// The database's state, and while it cannot be read, why.
+void frmStartList::showRaceDbState() {
+    QString text;
+    if (m_raceDbState.isEmpty() && m_raceDbProblem.isEmpty())
+        text = tr("Race database: connecting ...");
+    else if (m_raceDbProblem.isEmpty())
+        text = tr("Race database: %1").arg(m_raceDbState);
+    else if (m_raceDbState.isEmpty())
+        text = tr("Race database: %1").arg(m_raceDbProblem);
+    else
+        text = tr("Race database: %1 (%2)").arg(m_raceDbState, m_raceDbProblem);
+    m_ui->lblJournal->setText(text);
+}
+
 void frmStartList::showProblem(const QString &problem) {
+    m_journalProblem = problem;
+    if (m_source != Source::Journal)
+        return;
     if (!problem.isEmpty()) {
         m_ui->lblJournal->setText(tr("Journal off or repaired: %1").arg(problem));
     } else if (m_journal && m_journal->isReadable()) {
@@ -101,7 +198,7 @@ void frmStartList::showProblem(const QString &problem) {
 }
 
 void frmStartList::reload() {
-    if (!m_journal || !m_journal->isReadable())
+    if (m_source != Source::Journal || !m_journal || !m_journal->isReadable())
         return;
     if (!m_reader || m_reader->path() != m_journal->path()) {
         m_reader = std::make_unique<JournalReader>(m_journal->path());
@@ -124,7 +221,7 @@ void frmStartList::reload() {
 
 // A part of the records received before those read whole, older ones first.
 void frmStartList::readOlderPart() {
-    if (!m_reader)
+    if (!m_reader || m_source != Source::Journal)
         return;
     constexpr int PartSize = 20000;
     QString why;
@@ -328,7 +425,7 @@ void frmStartList::widenColumns(const JournalStart &start) {
     const int row = m_model->rowOfId(start.id);
     if (row < 0)
         return;
-    for (int column = 0; column < StartListModel::ColumnCount; ++column) {
+    for (int column = 0; column < m_model->columnCount(); ++column) {
         const int width = table->sizeHintForIndex(m_model->index(row, column)).width() +
                           (table->showGrid() ? 1 : 0);
         if (width > table->columnWidth(column))

@@ -19,6 +19,7 @@ class Journal;
 class JournalReader;
 class JournalWatch;
 class QPrinter;
+class RaceDbStarts;
 class StartListModel;
 
 namespace Ui {
@@ -34,6 +35,11 @@ class frmStartList;
 // "Export CSV ..." writes what the list shows; "Print ..." and "Export PDF ..." put the rows on
 // paper as the list shows them (view, sort, columns). Without a journal the table stays empty and
 // the heading says why.
+//
+// With a race database set, the list reads either this PC's journal (at first) or the race
+// database: every start the database lets this PC read, with its station in a column of its own,
+// followed as the server announces changes. The database is read on a thread of its own; the
+// window never waits for it.
 class frmStartList : public QWidget {
     Q_OBJECT
 
@@ -53,6 +59,9 @@ public:
     QString defaultFileName(const QString &suffix) const;
     // The records shown, in the order received.
     QList<JournalStart> shown() const;
+    // The race database offered as the list's source beside this PC's journal (a libpq URI);
+    // empty: none, and the list reads the journal.
+    void setRaceDatabase(const QString &uri);
     // What "now" is for the last 24 hours and the days (the system's clock unless set).
     void setClock(const std::function<QDateTime()> &now);
     // Records from the journal: with `whole`, every record (those held before are dropped);
@@ -61,6 +70,11 @@ public:
     void takeRecords(const QList<JournalStart> &records, bool whole);
 
 private:
+    enum class Source { Journal, RaceDb };
+    void cboSourceChanged();
+    void readJournal();
+    void readRaceDb();
+    void showRaceDbState();
     void reload();
     void readOlderPart();
     void takeOlderRecords(const QList<JournalStart> &older);
@@ -103,4 +117,11 @@ private:
     // Fires when the oldest record of the last 24 hours ages past them.
     QTimer m_rollingEdge;
     QDateTime m_oldestShownUtc; // under the last 24 hours
+    // What the list reads, and the race database offered.
+    Source m_source = Source::Journal;
+    QString m_journalProblem;
+    QString m_raceDbUri;
+    std::unique_ptr<RaceDbStarts> m_raceDb; // while the list reads the race database
+    QString m_raceDbState;
+    QString m_raceDbProblem;
 };

@@ -4,6 +4,7 @@
 #include "ui_frmstartlist.h"
 
 #include "journal.h"
+#include "racedbstartrows.h"
 #include "startlistmodel.h"
 #include "startlisttexts.h"
 
@@ -15,12 +16,14 @@
 #include <QSaveFile>
 
 bool frmStartList::exportCsv(const QString &fileName) {
-    if (!m_journal)
+    if (!m_journal && m_source == Source::Journal)
         return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(StartRecordsCsv(shown()));
+    // From the race database with the station first, as `startclock starts --race-db` writes.
+    file.write(m_source == Source::RaceDb ? RaceDbStartRows::csv(shown())
+                                          : StartRecordsCsv(shown()));
     return file.commit();
 }
 
@@ -71,6 +74,14 @@ StartListDocument frmStartList::document() const {
     StartListDocument paper(RaceDayOrView(starts, m_ui->cboDay->currentText()),
                             ClockSourcesText(starts), headings, rows);
     paper.setAlignments(alignments);
+    if (m_source == Source::RaceDb) {
+        QStringList stations;
+        for (const JournalStart &start : starts) {
+            if (!stations.contains(start.station))
+                stations << start.station;
+        }
+        paper.setStation(stations.join(QStringLiteral(", ")));
+    }
     return paper;
 }
 

@@ -51,13 +51,13 @@ QString StartListDocument::title() const {
 }
 
 QStringList StartListDocument::headLines() const {
-    // There is no name of the station yet: the computer's name stands for it.
-    return {
-        Tr(QT_TRANSLATE_NOOP("StartListDocument", "Station: %1")).arg(QSysInfo::machineHostName()),
-        Tr(QT_TRANSLATE_NOOP("StartListDocument", "Clock: %1")).arg(m_clockSources),
-        m_rows.size() == 1
-            ? Tr(QT_TRANSLATE_NOOP("StartListDocument", "1 start"))
-            : Tr(QT_TRANSLATE_NOOP("StartListDocument", "%1 starts")).arg(m_rows.size())};
+    // This PC's journal names no station: the computer's name stands for it.
+    return {Tr(QT_TRANSLATE_NOOP("StartListDocument", "Station: %1"))
+                .arg(m_station.isEmpty() ? QSysInfo::machineHostName() : m_station),
+            Tr(QT_TRANSLATE_NOOP("StartListDocument", "Clock: %1")).arg(m_clockSources),
+            m_rows.size() == 1
+                ? Tr(QT_TRANSLATE_NOOP("StartListDocument", "1 start"))
+                : Tr(QT_TRANSLATE_NOOP("StartListDocument", "%1 starts")).arg(m_rows.size())};
 }
 
 bool StartListDocument::paint(QPagedPaintDevice *device) {

@@ -27,6 +27,9 @@ public:
 
     // How each column's texts sit in their cells (left where not given).
     void setAlignments(const QList<Qt::Alignment> &alignments) { m_alignments = alignments; }
+    // What the head calls the station (the computer's name unless set): the stations of the
+    // rows, for a list read from the race database.
+    void setStation(const QString &station) { m_station = station; }
 
     QString title() const;
     // The lines under the title: the station, the clock's source, the number of starts.
@@ -43,6 +46,7 @@ public:
 private:
     QString m_view;
     QString m_clockSources;
+    QString m_station;
     QStringList m_headers;
     QList<QStringList> m_rows;
     QList<Qt::Alignment> m_alignments;

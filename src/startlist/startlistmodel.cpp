@@ -28,7 +28,27 @@ bool SameSource(const StartSource &a, const StartSource &b) {
 
 StartListModel::StartListModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , m_headers(StartListHeaders()) {}
+    , m_headers(StartListHeaders() << tr("Station")) {}
+
+void StartListModel::setStationShown(bool shown) {
+    if (shown == m_stationShown)
+        return;
+    beginResetModel();
+    m_stationShown = shown;
+    endResetModel();
+}
+
+StartListModel::Column StartListModel::fieldOf(int column) const {
+    if (!m_stationShown)
+        return Column(column);
+    return column == 0 ? Station : Column(column - 1);
+}
+
+int StartListModel::columnOf(Column field) const {
+    if (!m_stationShown)
+        return field == Station ? -1 : int(field);
+    return field == Station ? 0 : int(field) + 1;
+}
 
 void StartListModel::setRecords(const QList<JournalStart> &records) {
     beginResetModel();
@@ -153,15 +173,21 @@ void StartListModel::cellsChanged(int row, const JournalStart &old, const Journa
     const bool cells[ColumnCount] = {
         old.startNumber != start.startNumber, old.clockTime != start.clockTime,
         old.idealTime != start.idealTime,     old.difference != start.difference,
-        old.receivedUtc != start.receivedUtc, !SameSource(old.source, start.source)};
+        old.receivedUtc != start.receivedUtc, !SameSource(old.source, start.source),
+        old.station != start.station};
     int first = 0;
     while (first < ColumnCount && !cells[first])
         ++first;
     int last = ColumnCount - 1;
     while (last > first && !cells[last])
         --last;
-    if (first < ColumnCount)
-        emit dataChanged(index(row, first), index(row, last));
+    if (first >= ColumnCount)
+        return;
+    // The station is the first column where it is shown, and the last field.
+    if (last == Station)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    else if (columnOf(Column(first)) >= 0)
+        emit dataChanged(index(row, columnOf(Column(first))), index(row, columnOf(Column(last))));
 }
 
 // New records: after those held, each shown as one row more where the sort puts it.
@@ -265,7 +291,7 @@ QDate StartListModel::localDay(const JournalStart &start) const {
 }
 
 QString StartListModel::text(int row, int column) const {
-    return cellText(record(row), column);
+    return cellText(record(row), fieldOf(column));
 }
 
 int StartListModel::rowCount(const QModelIndex &parent) const {
@@ -273,34 +299,34 @@ int StartListModel::rowCount(const QModelIndex &parent) const {
 }
 
 int StartListModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : (m_stationShown ? ColumnCount : Station);
 }
 
 QVariant StartListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     if (role == Qt::DisplayRole)
-        return cellText(record(index.row()), index.column());
-    if (role == Qt::TextAlignmentRole && index.column() == StartNumber)
+        return cellText(record(index.row()), fieldOf(index.column()));
+    if (role == Qt::TextAlignmentRole && fieldOf(index.column()) == StartNumber)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
 QVariant StartListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return m_headers.value(section);
+        return section < columnCount() ? m_headers.value(fieldOf(section)) : QVariant();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 void StartListModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= ColumnCount)
+    if (column < 0 || column >= columnCount())
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     QList<int> kept;
     for (const QModelIndex &index : persistent)
         kept << m_rows.at(index.row());
-    m_sortColumn = column;
+    m_sortColumn = fieldOf(column);
     m_sortOrder = order;
     const auto goesBefore = [this](int a, int b) {
         return before(a, b);
@@ -327,6 +353,10 @@ QString StartListModel::cellText(const JournalStart &start, int column) const {
         return start.receivedUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     case Source:
         return sourceText(start.source);
+    case Station:
+        return start.station;
+    case ColumnCount:
+        break;
     }
     return {};
 }
@@ -365,6 +395,10 @@ int StartListModel::compare(const JournalStart &a, const JournalStart &b, int co
     case Source:
         return SameSource(a.source, b.source) ? 0
                                               : sourceText(a.source).compare(sourceText(b.source));
+    case Station:
+        return a.station.compare(b.station);
+    case ColumnCount:
+        break;
     }
     return 0;
 }

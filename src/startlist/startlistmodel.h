@@ -15,12 +15,23 @@
 // always sorted: numbers and times received by value, an absent value before any other, text
 // otherwise; equal rows in the order received. A record added or changed costs a search in the
 // rows, not a pass over them, so that a season of records follows a race as one day does.
-// Belongs to the window's thread.
+// Read from the race database, the rows begin with each start's station (a column of its own
+// before the others). Belongs to the window's thread.
 class StartListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { StartNumber, ClockTime, IdealTime, Difference, ReceivedAt, Source, ColumnCount };
+    // What a column shows; the columns are in this order, after the station where it is shown.
+    enum Column {
+        StartNumber,
+        ClockTime,
+        IdealTime,
+        Difference,
+        ReceivedAt,
+        Source,
+        Station,
+        ColumnCount
+    };
     using Filter = std::function<bool(const JournalStart &)>;
 
     // What a merge brought.
@@ -47,6 +58,12 @@ public:
     void setFilter(const Filter &filter) { m_filter = filter; }
     // Every record, in place of those held; the rows chosen again.
     void setRecords(const QList<JournalStart> &records);
+    // The station's column shown first, or not at all.
+    void setStationShown(bool shown);
+    bool isStationShown() const { return m_stationShown; }
+    // What a column of the model shows, and the column that shows it (-1: none).
+    Column fieldOf(int column) const;
+    int columnOf(Column field) const;
     // The records added or changed since: a known id's record replaced, its row updated in
     // place (or moved to its place in the sort); a new id's appended, and shown as one row more
     // when the filter lets it through.
@@ -67,7 +84,7 @@ public:
     const QList<QDate> &days() const { return m_days; }
     // The local day a record was received on.
     QDate localDay(const JournalStart &start) const;
-    // The text of a row's cell as shown.
+    // The text of a row's cell (a column of the model) as shown.
     QString text(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -99,6 +116,7 @@ private:
     Filter m_filter;
     int m_sortColumn = ReceivedAt;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_stationShown = false;
     QList<QDate> m_days;
     QStringList m_headers;
     mutable QHash<QString, QString> m_sourceTexts;

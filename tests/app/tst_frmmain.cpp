@@ -119,13 +119,14 @@ void TestFrmMain::fileMenu() {
     for (QAction *a : items)
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(texts, QStringList({"Get parameters from Clock", "Send parameters to Clock",
-                                 "Start times list ...", "-", "About Lumo controller ...", "-",
-                                 "&Quit"}));
+                                 "Start times list ...", "Race database ...", "-",
+                                 "About Lumo controller ...", "-", "&Quit"}));
     // The separators are items with names of their own.
-    QCOMPARE(items.at(3)->objectName(), QStringLiteral("tag2"));
-    QCOMPARE(items.at(5)->objectName(), QStringLiteral("tag0"));
+    QCOMPARE(items.at(4)->objectName(), QStringLiteral("tag2"));
+    QCOMPARE(items.at(6)->objectName(), QStringLiteral("tag0"));
     // The journal's list is always there; it needs no clock.
     QVERIFY(action(w, "mnuStartTimesList")->isEnabled());
+    QVERIFY(action(w, "mnuRaceDb")->isEnabled());
     QVERIFY(!action(w, "mnuGetParams")->isVisible());
     QVERIFY(!action(w, "mnuGetParams")->isEnabled());
     QVERIFY(!action(w, "mnuSaveParams")->isEnabled());

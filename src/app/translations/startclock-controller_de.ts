@@ -87,6 +87,36 @@
     </message>
 </context>
 <context>
+    <name>RaceDbForwarderWorker</name>
+    <message>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <source>1 start waiting</source>
+        <translation>1 Start wartet</translation>
+    </message>
+    <message>
+        <source>%1 starts waiting</source>
+        <translation>%1 Starts warten</translation>
+    </message>
+    <message>
+        <source>offline since %1</source>
+        <translation>getrennt seit %1</translation>
+    </message>
+</context>
+<context>
+    <name>RaceDbStartsWorker</name>
+    <message>
+        <source>connected</source>
+        <translation>verbunden</translation>
+    </message>
+    <message>
+        <source>offline since %1</source>
+        <translation>getrennt seit %1</translation>
+    </message>
+</context>
+<context>
     <name>StartListDocument</name>
     <message>
         <source>Start times: %1</source>
@@ -119,6 +149,13 @@
     <message>
         <source>cannot paint the pages</source>
         <translation>die Seiten lassen sich nicht zeichnen</translation>
+    </message>
+</context>
+<context>
+    <name>StartListModel</name>
+    <message>
+        <source>Station</source>
+        <translation>Station</translation>
     </message>
 </context>
 <context>
@@ -496,6 +533,30 @@ Das Programm arbeitet weiter; die Startzeitenliste zeigt den Stand.</translation
         <source>Set Single Acoustic signal</source>
         <translation>Einzelton einstellen</translation>
     </message>
+    <message>
+        <source>Race database ...</source>
+        <translation>Renndatenbank ...</translation>
+    </message>
+    <message>
+        <source>A password does not go into the URI, nor into the settings: give it through ~/.pgpass, PGPASSFILE, PGPASSWORD or a service file.</source>
+        <translation>Ein Passwort gehört weder in die URI noch in die Einstellungen: geben Sie es über ~/.pgpass, PGPASSFILE, PGPASSWORD oder eine Dienstdatei an.</translation>
+    </message>
+    <message>
+        <source>The station is a database user&apos;s name: lower-case letters, digits and _, at most 63.</source>
+        <translation>Die Station ist der Name eines Datenbankbenutzers: Kleinbuchstaben, Ziffern und _, höchstens 63.</translation>
+    </message>
+    <message>
+        <source>not set</source>
+        <translation>nicht eingestellt</translation>
+    </message>
+    <message>
+        <source>nothing is sent without the journal</source>
+        <translation>ohne Journal wird nichts gesendet</translation>
+    </message>
+    <message>
+        <source>connecting ...</source>
+        <translation>verbinde ...</translation>
+    </message>
 </context>
 <context>
     <name>frmPortSetup</name>
@@ -631,6 +692,41 @@ DIFF             + 1.5
  
 DIFF             + 1.5
 </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>frmRaceDb</name>
+    <message>
+        <source>Race database</source>
+        <translation>Renndatenbank</translation>
+    </message>
+    <message>
+        <source>&amp;URI:</source>
+        <translation>&amp;URI:</translation>
+    </message>
+    <message>
+        <source>Empty: no race database. A password goes into ~/.pgpass, PGPASSFILE, PGPASSWORD or a service file, never here.</source>
+        <translation>Leer: keine Renndatenbank. Ein Passwort gehört in ~/.pgpass, PGPASSFILE, PGPASSWORD oder eine Dienstdatei, nie hierher.</translation>
+    </message>
+    <message>
+        <source>&amp;Station:</source>
+        <translation>&amp;Station:</translation>
+    </message>
+    <message>
+        <source>the database user</source>
+        <translation>der Datenbankbenutzer</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -833,6 +929,30 @@ DIFF             + 1.5
     <message>
         <source>Exported %1 to %2</source>
         <translation>%1 nach %2 exportiert</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Quelle:</translation>
+    </message>
+    <message>
+        <source>This PC&apos;s journal</source>
+        <translation>Journal dieses PCs</translation>
+    </message>
+    <message>
+        <source>Race database</source>
+        <translation>Renndatenbank</translation>
+    </message>
+    <message>
+        <source>Race database: connecting ...</source>
+        <translation>Renndatenbank: verbinde ...</translation>
+    </message>
+    <message>
+        <source>Race database: %1</source>
+        <translation>Renndatenbank: %1</translation>
+    </message>
+    <message>
+        <source>Race database: %1 (%2)</source>
+        <translation>Renndatenbank: %1 (%2)</translation>
     </message>
 </context>
 <context>

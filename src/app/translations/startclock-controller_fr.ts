@@ -87,6 +87,36 @@
     </message>
 </context>
 <context>
+    <name>RaceDbForwarderWorker</name>
+    <message>
+        <source>connected</source>
+        <translation>connecté</translation>
+    </message>
+    <message>
+        <source>1 start waiting</source>
+        <translation>1 départ en attente</translation>
+    </message>
+    <message>
+        <source>%1 starts waiting</source>
+        <translation>%1 départs en attente</translation>
+    </message>
+    <message>
+        <source>offline since %1</source>
+        <translation>hors ligne depuis %1</translation>
+    </message>
+</context>
+<context>
+    <name>RaceDbStartsWorker</name>
+    <message>
+        <source>connected</source>
+        <translation>connecté</translation>
+    </message>
+    <message>
+        <source>offline since %1</source>
+        <translation>hors ligne depuis %1</translation>
+    </message>
+</context>
+<context>
     <name>StartListDocument</name>
     <message>
         <source>Start times: %1</source>
@@ -119,6 +149,13 @@
     <message>
         <source>cannot paint the pages</source>
         <translation>impossible de dessiner les pages</translation>
+    </message>
+</context>
+<context>
+    <name>StartListModel</name>
+    <message>
+        <source>Station</source>
+        <translation>Station</translation>
     </message>
 </context>
 <context>
@@ -496,6 +533,30 @@ Le programme continue ; la liste des départs en donne l&apos;état.</translatio
         <source>Set Single Acoustic signal</source>
         <translation>Régler le bip unique</translation>
     </message>
+    <message>
+        <source>Race database ...</source>
+        <translation>Base de la course ...</translation>
+    </message>
+    <message>
+        <source>A password does not go into the URI, nor into the settings: give it through ~/.pgpass, PGPASSFILE, PGPASSWORD or a service file.</source>
+        <translation>Un mot de passe ne va ni dans l&apos;URI ni dans les réglages : donnez-le par ~/.pgpass, PGPASSFILE, PGPASSWORD ou un fichier de service.</translation>
+    </message>
+    <message>
+        <source>The station is a database user&apos;s name: lower-case letters, digits and _, at most 63.</source>
+        <translation>La station est le nom d&apos;un utilisateur de la base : minuscules, chiffres et _, 63 au plus.</translation>
+    </message>
+    <message>
+        <source>not set</source>
+        <translation>non réglée</translation>
+    </message>
+    <message>
+        <source>nothing is sent without the journal</source>
+        <translation>rien n&apos;est envoyé sans le journal</translation>
+    </message>
+    <message>
+        <source>connecting ...</source>
+        <translation>connexion ...</translation>
+    </message>
 </context>
 <context>
     <name>frmPortSetup</name>
@@ -631,6 +692,41 @@ DIFF             + 1.5
  
 DIFF             + 1.5
 </translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>frmRaceDb</name>
+    <message>
+        <source>Race database</source>
+        <translation>Base de la course</translation>
+    </message>
+    <message>
+        <source>&amp;URI:</source>
+        <translation>&amp;URI :</translation>
+    </message>
+    <message>
+        <source>Empty: no race database. A password goes into ~/.pgpass, PGPASSFILE, PGPASSWORD or a service file, never here.</source>
+        <translation>Vide : pas de base de la course. Un mot de passe va dans ~/.pgpass, PGPASSFILE, PGPASSWORD ou un fichier de service, jamais ici.</translation>
+    </message>
+    <message>
+        <source>&amp;Station:</source>
+        <translation>&amp;Station :</translation>
+    </message>
+    <message>
+        <source>the database user</source>
+        <translation>l&apos;utilisateur de la base</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>État :</translation>
     </message>
     <message>
         <source>OK</source>
@@ -833,6 +929,30 @@ DIFF             + 1.5
     <message>
         <source>Exported %1 to %2</source>
         <translation>%1 exportés vers %2</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Source :</translation>
+    </message>
+    <message>
+        <source>This PC&apos;s journal</source>
+        <translation>Journal de ce PC</translation>
+    </message>
+    <message>
+        <source>Race database</source>
+        <translation>Base de la course</translation>
+    </message>
+    <message>
+        <source>Race database: connecting ...</source>
+        <translation>Base de la course : connexion ...</translation>
+    </message>
+    <message>
+        <source>Race database: %1</source>
+        <translation>Base de la course : %1</translation>
+    </message>
+    <message>
+        <source>Race database: %1 (%2)</source>
+        <translation>Base de la course : %1 (%2)</translation>
     </message>
 </context>
 <context>
