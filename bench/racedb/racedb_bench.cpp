@@ -117,7 +117,7 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs) {
 
 void Serve(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -421,7 +421,15 @@ int main(int argc, char **argv) {
     const int perSecond = ArgOr(args, QStringLiteral("--rate"), 10); // at each station
     const int idleSeconds = ArgOr(args, QStringLiteral("--idle-seconds"), 10);
     const int waitingStarts = ArgOr(args, QStringLiteral("--outage-starts"), 1000);
-    const int outages = ArgOr(args, QStringLiteral("--outages"), 3);
+    // How long the server stays down at the least in each outage, in seconds: the forwarder's
+    // pause between attempts has grown by then.
+    std::vector<int> holds{0, 10, 30};
+    if (const qsizetype at = args.indexOf(QStringLiteral("--outage-holds"));
+        at > 0 && at + 1 < args.size()) {
+        holds.clear();
+        for (const QString &hold : args.at(at + 1).split(QLatin1Char(',')))
+            holds.push_back(hold.toInt());
+    }
 
     PgCluster cluster;
     if (!cluster.create()) {
@@ -508,7 +516,8 @@ int main(int argc, char **argv) {
                 unsigned(cluster.port()));
     // Settled: the connections' first work done.
     Serve(2000);
-    PrintIdle("connected, before any start", MeasureIdle(office.pid(), idleSeconds));
+    if (idleSeconds > 0)
+        PrintIdle("connected, before any start", MeasureIdle(office.pid(), idleSeconds));
     std::fflush(stdout);
 
     // A race: each station commits `perSecond` starts a second, the second station half a
@@ -554,7 +563,17 @@ int main(int argc, char **argv) {
                 printed.count, printed.median, printed.p99, printed.max, notPrinted);
     std::fflush(stdout);
 
-    PrintIdle("connected, just after the starts", MeasureIdle(office.pid(), idleSeconds));
+    const double lastCommit =
+        std::max_element(commits.cbegin(), commits.cend(), [](auto a, auto b) {
+            return a.second < b.second;
+        })->second;
+    if (idleSeconds > 0) {
+        PrintIdle("connected, just after the starts", MeasureIdle(office.pid(), idleSeconds));
+        // The journal's watch looks at the log again for a minute after a change.
+        Serve(int(std::max(0.0, lastCommit + 61000 - NowMs())));
+        PrintIdle("connected, a minute after the last start",
+                  MeasureIdle(office.pid(), idleSeconds));
+    }
     std::fflush(stdout);
     watcher.stop();
 
@@ -562,10 +581,10 @@ int main(int argc, char **argv) {
     // station meanwhile, the server started again; until every one is in the race database.
     Station &station = *stations[0];
     station.timing = false;
-    std::printf("\n| outage | starts waiting | offline for | server start | all in the "
-                "database after the start | forwarder connected after | office printed all "
-                "after |\n|---|---|---|---|---|---|---|\n");
-    for (int outage = 1; outage <= outages; ++outage) {
+    std::printf("\n| outage | starts waiting | offline for | server start | all in the database "
+                "after the start (after ready) | first batch in after ready | office printed all "
+                "after ready |\n|---|---|---|---|---|---|---|\n");
+    for (std::size_t outage = 1; outage <= holds.size(); ++outage) {
         PGconn *counter = PQconnectdb(conninfo.constData());
         const int before = CountRows(counter, station.name);
         PQfinish(counter);
@@ -580,16 +599,21 @@ int main(int argc, char **argv) {
         for (int n = 0; n < waitingStarts; ++n)
             station.addStart();
         station.journal->flush();
+        Serve(int(std::max(0.0, stoppedAt + holds[outage - 1] * 1000 - NowMs())));
         if (!WaitUntil([&] { return station.forwarder->waiting() == waitingStarts; }, 30000))
             std::fprintf(stderr, "the forwarder counts %d waiting\n",
                          station.forwarder->waiting());
+        // The first state told after the server's start is the first batch taken.
+        double firstBatchAt = -1;
         double connectedAt = -1;
-        const QMetaObject::Connection told =
-            QObject::connect(station.forwarder.get(), &RaceDbForwarder::stateChanged,
-                             station.forwarder.get(), [&connectedAt](const QString &state) {
-                                 if (state == QLatin1String("connected") && connectedAt < 0)
-                                     connectedAt = NowMs();
-                             });
+        const QMetaObject::Connection told = QObject::connect(
+            station.forwarder.get(), &RaceDbForwarder::stateChanged, station.forwarder.get(),
+            [&](const QString &state) {
+                if (firstBatchAt < 0 && !state.startsWith(QLatin1String("offline")))
+                    firstBatchAt = NowMs();
+                if (state == QLatin1String("connected") && connectedAt < 0)
+                    connectedAt = NowMs();
+            });
         const double startAt = NowMs();
         if (!cluster.start()) {
             std::fprintf(stderr, "start: %s\n", qPrintable(cluster.why()));
@@ -618,11 +642,13 @@ int main(int argc, char **argv) {
                 officeAt = std::max(officeAt, at);
         }
         QObject::disconnect(told);
-        std::printf("| %d | %d | %.1f s | %.0f ms | %.0f ms | %.0f ms | %.0f ms |\n", outage,
-                    waitingStarts, (startAt - stoppedAt) / 1000, upAt - startAt,
-                    allAt < 0 ? -1.0 : allAt - startAt,
-                    connectedAt < 0 ? -1.0 : connectedAt - startAt,
-                    officeAt < 0 ? -1.0 : officeAt - startAt);
+        const auto after = [upAt](double at) {
+            return at < 0 ? -1.0 : at - upAt;
+        };
+        std::printf("| %zu | %d | %.1f s | %.0f ms | %.0f ms (%.0f ms) | %.0f ms | %.0f ms |\n",
+                    outage, waitingStarts, (startAt - stoppedAt) / 1000, upAt - startAt,
+                    allAt < 0 ? -1.0 : allAt - startAt, after(allAt), after(firstBatchAt),
+                    after(officeAt));
         std::fflush(stdout);
     }
     office.stop();
