@@ -18,7 +18,9 @@ class RaceDbForwarderWorker;
 // and every later change is sent in the order of the changes, a few hundred to a transaction,
 // with the station's row in `stations`; then each commit the watch (or poke()) tells of is
 // read and sent. A connection that fails is closed and opened again after a pause doubling
-// from 250 ms to 5 s. Connected and idle, nothing runs.
+// from 250 ms to 1 s: the starts that waited go within a second of the server's return, and an
+// attempt refused costs next to nothing (one that the network leaves unanswered ends at the
+// connection's timeout). Connected and idle, nothing runs.
 //
 // The rows carry the station's name: the server's row-level security lets a role write only
 // the rows of its own name, so a station named otherwise than its role is refused there.
@@ -48,7 +50,7 @@ public:
     int waiting() const { return m_waiting; }
 
     static constexpr int FirstRetryMs = 250;
-    static constexpr int MaxRetryMs = 5000;
+    static constexpr int MaxRetryMs = 1000;
     // The most changes sent in one transaction.
     static constexpr int BatchRows = 200;
 
