@@ -20,7 +20,7 @@ struct pg_conn;
 // JSON lines, each with its station, the journal's columns after it; and when following, each
 // new start and each change of a printed one as the server announces it (LISTEN/NOTIFY: no
 // polling, nothing happens while nothing changes). A connection that fails is opened again
-// after a pause that doubles up to 5 s, and what changed meanwhile is printed then, once.
+// after a pause that doubles up to 1 s, and what changed meanwhile is printed then, once.
 // Only reads. Lives on its caller's thread.
 class RaceDbFeed : public QObject {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     void follow();
 
     // The longest pause between two attempts to connect again.
-    static constexpr int MaxRetryMs = 5000;
+    static constexpr int MaxRetryMs = 1000;
 
 signals:
     void outputClosed();

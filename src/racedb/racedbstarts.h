@@ -14,7 +14,7 @@ class RaceDbStartsWorker;
 // station's own, an office's all), then each change as the server announces it (LISTEN/NOTIFY:
 // nothing runs while nothing changes). The connection lives on a thread of its own, so that
 // neither a slow server nor a lost one holds up the window; a connection that fails is opened
-// again after a pause doubling from 250 ms to 5 s, and what changed meanwhile comes then.
+// again after a pause doubling from 250 ms to 1 s, and what changed meanwhile comes then.
 //
 // The starts come with their station; their id is the reading's own, the same for one
 // station's start each time it comes, in the order received across the stations (so that the
@@ -30,7 +30,7 @@ public:
     void start();
 
     static constexpr int FirstRetryMs = 250;
-    static constexpr int MaxRetryMs = 5000;
+    static constexpr int MaxRetryMs = 1000;
 
 signals:
     // With `whole`, every start (those told before are gone); else those new or changed.

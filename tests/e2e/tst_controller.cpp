@@ -124,10 +124,12 @@ void TestController::captionSaysSimulated() {
         QSKIP("needs Xvfb and xwininfo (scripts/setup installs them)");
     // The server picks a free display itself and names it once it accepts connections, so
     // suites running side by side never share one (choosing a number first and starting the
-    // server after is a race).
+    // server after is a race). It must not reset when its last client leaves: the caption's
+    // reader may come and go while the program is still starting, and a program that connects
+    // during the reset is refused.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    xvfb.start(QStringLiteral("Xvfb"), QStringList{"-displayfd", "1", "-noreset", "-screen", "0",
+                                                   "1024x768x24", "-nolisten", "tcp"});
     QVERIFY(xvfb.waitForStarted());
     QByteArray display;
     while (!display.endsWith('\n') && xvfb.waitForReadyRead(10000))
