@@ -96,8 +96,8 @@ void Measure(const Run &run) {
                 ++missing;
                 continue;
             }
-            ms.push_back(std::chrono::duration<double, std::milli>(at->second - start.endedAt)
-                             .count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(at->second - start.endedAt).count());
         }
     }
     std::printf("%2d starts/s  %d writer%s  syncs +%3d ms  %5zu commits  START line end -> "

@@ -46,9 +46,14 @@ bool JournalWriter::readyFor(const std::vector<JournalRow> &batch, bool &queuedA
 }
 
 // A start (or its difference) is on the disk before anyone is told of it; other traffic is
-// synced with it, or at least once a second.
+// synced with it, or at least once a second. A print again of a start already on the disk (the
+// clock's whole memory at each fetch) is traffic: a live start that comes while it is written
+// waits for no sync of its.
 bool JournalWriter::chooseSync(const std::vector<JournalRow> &batch) {
-    const bool holdsStart = std::any_of(batch.begin(), batch.end(), CommitsAtOnce);
+    const bool holdsStart = std::any_of(batch.begin(), batch.end(), [this](const JournalRow &row) {
+        const auto *start = std::get_if<StartRow>(&row);
+        return CommitsAtOnce(row) && !(start && m_rows.isKnownReprint(*start));
+    });
     const bool sync = holdsStart || !m_sinceSynced.isValid() ||
                       m_sinceSynced.elapsed() >= TimingBudget::TrafficSyncMs;
     m_connection.setSyncing(sync);
@@ -82,12 +87,29 @@ void JournalWriter::writeBatch(const std::vector<JournalRow> &batch) {
         return false;
     };
     const auto failed = qScopeGuard([&] { keepForLater(batch, stop, reason, queuedAgain); });
-    const bool synced = chooseSync(batch);
+    bool synced = chooseSync(batch);
     JournalStatements &s = m_connection.statements();
-    if (!run(s.begin))
+    const JournalRowWriter::Written before = m_rows.written();
+    const auto writeRows = [&] {
+        if (!run(s.begin))
+            return false;
+        for (const JournalRow &row : batch) {
+            if (!m_rows.write(s, row, run))
+                return false;
+        }
+        return true;
+    };
+    if (!writeRows())
         return;
-    for (const JournalRow &row : batch) {
-        if (!m_rows.write(s, row, run))
+    if (!synced && m_rows.hasAdded()) {
+        // A print taken for one of a record on the disk found none and added one: the batch
+        // again, synced.
+        m_rows.takeAdded();
+        m_rows.takeChanged();
+        m_connection.rollback();
+        m_rows.setWritten(before);
+        m_connection.setSyncing(synced = true);
+        if (!writeRows())
             return;
     }
     if (!run(s.commit))

@@ -42,8 +42,8 @@ public:
         ::fcntl(m_pty.fd(), F_SETFD, FD_CLOEXEC);
         ::fcntl(m_pty.fd(), F_SETFL, ::fcntl(m_pty.fd(), F_GETFL) | O_NONBLOCK);
         // Held open here, so that the line stays up between the programs that open it.
-        m_holder = ::open(m_pty.slavePath().toLocal8Bit().constData(),
-                          O_RDWR | O_NOCTTY | O_CLOEXEC);
+        m_holder =
+            ::open(m_pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     ~BusyClock() { stop(); }
     BusyClock(const BusyClock &) = delete;

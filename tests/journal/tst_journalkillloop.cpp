@@ -96,9 +96,9 @@ void TestJournalKillLoop::killedAtRandom() {
         if (window)
             program.start(QStringLiteral(KILLED_WINDOW_PATH), {clock.devicePath(), path});
         else
-            program.start(QStringLiteral(STARTCLOCK_PATH),
-                          {"--port", clock.devicePath(), "--journal", path, "start-times",
-                           "--wait", "600"});
+            program.start(
+                QStringLiteral(STARTCLOCK_PATH),
+                {"--port", clock.devicePath(), "--journal", path, "start-times", "--wait", "600"});
         QVERIFY(program.waitForStarted());
         // Port open: from now on every start line reaches the program.
         const QByteArray ready = window ? "ready\n" : "US ACK\n";
@@ -116,9 +116,9 @@ void TestJournalKillLoop::killedAtRandom() {
 
         const std::map<int, int> records = RecordsByNumber(path);
         for (const auto &[number, count] : records)
-            QVERIFY2(count == 1, qPrintable(QStringLiteral("start %1 recorded %2 times")
-                                                .arg(number)
-                                                .arg(count)));
+            QVERIFY2(
+                count == 1,
+                qPrintable(QStringLiteral("start %1 recorded %2 times").arg(number).arg(count)));
         for (const BusyClock::Start &start : clock.starts()) {
             if (start.endedAt < readyAt ||
                 start.endedAt > killedAt - std::chrono::milliseconds(BoundMs))
