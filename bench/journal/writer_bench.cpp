@@ -86,6 +86,8 @@ void Measure(const Run &run) {
     clock.stop();
     for (auto &journal : journals)
         journal->flush();
+    // Their word on the last commits.
+    QCoreApplication::processEvents();
 
     std::vector<double> ms;
     int missing = 0;

@@ -90,8 +90,15 @@ void JournalWriter::writeBatch(const std::vector<JournalRow> &batch) {
     bool synced = chooseSync(batch);
     JournalStatements &s = m_connection.statements();
     const JournalRowWriter::Written before = m_rows.written();
+    const JournalRowWriter::Run begin = [this, &stop, &reason](QSqlQuery &query) {
+        if (m_connection.begin(query, !m_heldSince.isValid()))
+            return true;
+        reason = JournalSql::Reason(query.lastError());
+        stop = classify(query.lastError());
+        return false;
+    };
     const auto writeRows = [&] {
-        if (!run(s.begin))
+        if (!begin(s.begin))
             return false;
         for (const JournalRow &row : batch) {
             if (!m_rows.write(s, row, run))
