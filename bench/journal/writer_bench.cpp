@@ -72,6 +72,7 @@ void Measure(const Run &run) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(clock.devicePath()));
         std::exit(1);
     }
+    const int syncsBefore = SyncWatch::g_walSyncs;
     clock.start();
     QTimer fetch;
     QObject::connect(&fetch, &QTimer::timeout, &session, &ClockSession::getStartTimes);
@@ -89,6 +90,7 @@ void Measure(const Run &run) {
     // Their word on the last commits.
     QCoreApplication::processEvents();
 
+    const int syncs = SyncWatch::g_walSyncs - syncsBefore;
     std::vector<double> ms;
     int missing = 0;
     for (const BusyClock::Start &start : clock.starts()) {
@@ -102,14 +104,14 @@ void Measure(const Run &run) {
                 std::chrono::duration<double, std::milli>(at->second - start.endedAt).count());
         }
     }
-    std::printf("%2d starts/s  %d writer%s  syncs +%3d ms  %5zu commits  START line end -> "
+    std::printf("%2d starts/s  %d writer%s  syncs +%3d ms  %5zu told  START line end -> "
                 "committed and synced  median %6.1f ms  99th %6.1f ms  99.9th %6.1f ms  "
-                "max %6.1f ms  missing %d  (%d fetches)\n",
+                "max %6.1f ms  missing %d  (%d fetches, %.2f log syncs a start)\n",
                 1000 / run.everyMs, run.writers, run.writers == 1 ? " " : "s",
                 SyncWatch::g_syncDelayMs.load(), ms.size(), Percentile(ms, 0.5),
                 Percentile(ms, 0.99), Percentile(ms, 0.999),
                 ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), missing,
-                clock.fetches());
+                clock.fetches(), double(syncs) / double(clock.starts().size()));
     std::fflush(stdout);
 }
 

@@ -59,7 +59,7 @@ public:
     // Runs `begin` (BEGIN IMMEDIATE), waiting up to JournalBusyTimeoutMs for another writer's
     // transaction. `promptly`: in steps of half a millisecond, where SQLite's own wait sleeps
     // ever longer (up to 100 ms at a time) and a start would wait on while the lock lies free;
-    // for a writer that has not yet found another program holding the file.
+    // for a writer taking turns with others, not one waiting out a long hold.
     bool begin(QSqlQuery &begin, bool promptly);
     void rollback();
     // Closes the file; a file no longer at its path takes its log with it, and nothing of it

@@ -17,6 +17,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// How long another writer's hold is waited for in short steps (see JournalConnection::begin).
+constexpr qint64 PromptWaitMs = 2000;
+
+} // namespace
+
 // Everything handed over since the last drain goes in one transaction: while a commit waits
 // for a slow disk, what comes meanwhile is written with the next one, not one sync each.
 void JournalWriter::drain() {
@@ -91,7 +98,11 @@ void JournalWriter::writeBatch(const std::vector<JournalRow> &batch) {
     JournalStatements &s = m_connection.statements();
     const JournalRowWriter::Written before = m_rows.written();
     const JournalRowWriter::Run begin = [this, &stop, &reason](QSqlQuery &query) {
-        if (m_connection.begin(query, !m_heldSince.isValid()))
+        // Other writers on the file take turns with this one: waits of a few of their commits
+        // each are waited out promptly; a longer hold is another program's, waited out as
+        // SQLite waits.
+        const bool promptly = !m_heldSince.isValid() || m_heldSince.elapsed() < PromptWaitMs;
+        if (m_connection.begin(query, promptly))
             return true;
         reason = JournalSql::Reason(query.lastError());
         stop = classify(query.lastError());
