@@ -82,8 +82,11 @@ void TestJournalKillLoop::killedAtRandom_data() {
 
 void TestJournalKillLoop::killedAtRandom() {
     QFETCH(bool, window);
-    // On the disk the build is on, not in a memory file system: the syncs are real.
-    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("killloop-XXXXXX")));
+    // On the disk the build is on, not in a memory file system: the syncs are real. In the
+    // suite's own data folder, which an unprivileged run may write.
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME", QDir::currentPath());
+    QDir().mkpath(data);
+    QTemporaryDir dir(QDir(data).filePath(QStringLiteral("killloop-XXXXXX")));
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
     BusyClock clock(100);
@@ -91,6 +94,7 @@ void TestJournalKillLoop::killedAtRandom() {
     clock.start();
     QRandomGenerator *random = QRandomGenerator::global();
     int checked = 0;
+    double oldestMissingMs = 0; // of the starts not yet in the journal at a kill
     for (int kill = 0; kill < KillsPerProgram; ++kill) {
         QProcess program;
         if (window)
@@ -120,11 +124,14 @@ void TestJournalKillLoop::killedAtRandom() {
                 count == 1,
                 qPrintable(QStringLiteral("start %1 recorded %2 times").arg(number).arg(count)));
         for (const BusyClock::Start &start : clock.starts()) {
-            if (start.endedAt < readyAt ||
-                start.endedAt > killedAt - std::chrono::milliseconds(BoundMs))
+            if (start.endedAt < readyAt || start.endedAt > killedAt)
                 continue;
             const double beforeKillMs =
                 std::chrono::duration<double, std::milli>(killedAt - start.endedAt).count();
+            if (records.count(start.number) == 0)
+                oldestMissingMs = std::max(oldestMissingMs, beforeKillMs);
+            if (beforeKillMs < BoundMs)
+                continue;
             QVERIFY2(records.count(start.number) == 1,
                      qPrintable(QStringLiteral("kill %1: start %2, ended %3 ms before the kill, "
                                                "is not in the journal")
@@ -143,6 +150,9 @@ void TestJournalKillLoop::killedAtRandom() {
         }
     }
     clock.stop();
+    qInfo("the oldest start not yet in the journal at a kill had ended %.1f ms before it (bound "
+          "%d ms)",
+          oldestMissingMs, BoundMs);
     // Each run fetched the clock's memory at least once, and most of the starts were checked.
     QVERIFY2(clock.fetches() >= KillsPerProgram, qPrintable(QString::number(clock.fetches())));
     QVERIFY2(checked > int(clock.starts().size()) / 3, qPrintable(QString::number(checked)));
