@@ -5,10 +5,12 @@
 #include "journalsql.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 using JournalSchema::Opened;
 
@@ -186,6 +188,21 @@ void JournalConnection::setSyncing(bool sync) {
         .exec(sync ? QStringLiteral("PRAGMA synchronous=FULL")
                    : QStringLiteral("PRAGMA synchronous=NORMAL"));
     m_syncing = sync;
+}
+
+bool JournalConnection::begin(QSqlQuery &begin, bool promptly) {
+    if (!promptly)
+        return begin.exec();
+    QSqlQuery timeout(database());
+    timeout.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    QElapsedTimer waited;
+    waited.start();
+    bool begun = false;
+    while (!(begun = begin.exec()) && JournalSql::IsHeld(begin.lastError()) &&
+           waited.elapsed() < JournalBusyTimeoutMs)
+        QThread::usleep(500);
+    timeout.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(JournalBusyTimeoutMs));
+    return begun;
 }
 
 void JournalConnection::rollback() {

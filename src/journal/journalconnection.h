@@ -56,6 +56,11 @@ public:
     void closeKeepingLog();
     // Commits with a sync (synchronous=FULL) or not (NORMAL).
     void setSyncing(bool sync);
+    // Runs `begin` (BEGIN IMMEDIATE), waiting up to JournalBusyTimeoutMs for another writer's
+    // transaction. `promptly`: in steps of half a millisecond, where SQLite's own wait sleeps
+    // ever longer (up to 100 ms at a time) and a start would wait on while the lock lies free;
+    // for a writer taking turns with others, not one waiting out a long hold.
+    bool begin(QSqlQuery &begin, bool promptly);
     void rollback();
     // Closes the file; a file no longer at its path takes its log with it, and nothing of it
     // is left beside the name (where it would spoil the file put there).

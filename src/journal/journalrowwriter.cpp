@@ -141,6 +141,7 @@ std::optional<bool> JournalRowWriter::mergeReprint(const StartRow &row) {
         return false;
     m_written.lastStart = again;
     m_changed.append(again);
+    know(again);
     return true;
 }
 
@@ -164,7 +165,27 @@ bool JournalRowWriter::writeRow(const StartRow &row) {
     added.clockOffsetMs = offset;
     m_written.lastStart = added;
     m_added.append(added);
+    know(added);
     return true;
+}
+
+void JournalRowWriter::know(const JournalStart &start) {
+    QList<qint64> &receptions = m_known[{start.startNumber, start.clockTime}];
+    const qint64 ms = start.receivedUtc.toMSecsSinceEpoch();
+    if (!receptions.contains(ms))
+        receptions.append(ms);
+}
+
+// Only a record of the same clock is ever merged; one whose reception is within the window of
+// the print is, so the print's merge finds it (or a nearer one). A record rolled back since is
+// still taken for known: the writer finds out as the print adds a record instead.
+bool JournalRowWriter::isKnownReprint(const StartRow &row) const {
+    const auto known = m_known.constFind({row.startNumber, row.clockTime});
+    if (known == m_known.cend())
+        return false;
+    return std::any_of(known->cbegin(), known->cend(), [&row](qint64 ms) {
+        return std::abs(ms - row.ms) <= JournalReprintWindowMs;
+    });
 }
 
 bool JournalRowWriter::writeRow(const DifferenceRow &row) {

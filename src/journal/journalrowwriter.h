@@ -4,6 +4,7 @@
 #include "journalrows.h"
 #include "journalstatements.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 
@@ -27,7 +28,10 @@ public:
     };
 
     // A new file: nothing written to it is known.
-    void restart() { m_written = {}; }
+    void restart() {
+        m_written = {};
+        m_known.clear();
+    }
     const Written &written() const { return m_written; }
     void setWritten(const Written &written) { m_written = written; }
     // Where a kept file merged is noted; none outside a merge.
@@ -37,6 +41,11 @@ public:
     // The start records committed with the batch: new, and changed.
     QList<JournalStart> takeAdded() { return std::exchange(m_added, {}); }
     QList<JournalStart> takeChanged() { return std::exchange(m_changed, {}); }
+    // Whether the batch written so far added a record.
+    bool hasAdded() const { return !m_added.isEmpty(); }
+    // A print again of a start whose record this writer wrote or merged into before: its
+    // merge only counts one more printing.
+    bool isKnownReprint(const StartRow &row) const;
 
 private:
     bool writeRow(const ChunkRow &row);
@@ -59,6 +68,9 @@ private:
     QSqlQuery *m_keptMerged = nullptr;
     QList<JournalStart> m_added;
     QList<JournalStart> m_changed;
+    // The records written or merged so far, by number and clock time: their receptions.
+    QHash<QPair<int, QString>, QList<qint64>> m_known;
+    void know(const JournalStart &start);
     // The clock's offset from its start lines, and the source they came from.
     ClockOffsetEstimator m_offsets;
     StartSource m_offsetSource;

@@ -17,6 +17,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// How long another writer's hold is waited for in short steps (see JournalConnection::begin).
+constexpr qint64 PromptWaitMs = 2000;
+
+} // namespace
+
 // Everything handed over since the last drain goes in one transaction: while a commit waits
 // for a slow disk, what comes meanwhile is written with the next one, not one sync each.
 void JournalWriter::drain() {
@@ -57,9 +64,14 @@ bool JournalWriter::readyFor(const std::vector<JournalRow> &batch, bool &queuedA
 }
 
 // A start (or its difference) is on the disk before anyone is told of it; other traffic is
-// synced with it, or at least once a second.
+// synced with it, or at least once a second. A print again of a start already on the disk (the
+// clock's whole memory at each fetch) is traffic: a live start that comes while it is written
+// waits for no sync of its.
 bool JournalWriter::chooseSync(const std::vector<JournalRow> &batch) {
-    const bool holdsStart = std::any_of(batch.begin(), batch.end(), CommitsAtOnce);
+    const bool holdsStart = std::any_of(batch.begin(), batch.end(), [this](const JournalRow &row) {
+        const auto *start = std::get_if<StartRow>(&row);
+        return CommitsAtOnce(row) && !(start && m_rows.isKnownReprint(*start));
+    });
     const bool sync = holdsStart || !m_sinceSynced.isValid() ||
                       m_sinceSynced.elapsed() >= TimingBudget::TrafficSyncMs;
     m_connection.setSyncing(sync);
@@ -94,12 +106,40 @@ void JournalWriter::writeBatch(const std::vector<JournalRow> &batch) {
         return false;
     };
     const auto failed = qScopeGuard([&] { keepForLater(batch, stop, reason, queuedAgain); });
-    const bool synced = chooseSync(batch);
+    bool synced = chooseSync(batch);
     JournalStatements &s = m_connection.statements();
-    if (!run(s.begin))
+    const JournalRowWriter::Written before = m_rows.written();
+    const JournalRowWriter::Run begin = [this, &stop, &reason](QSqlQuery &query) {
+        // Other writers on the file take turns with this one: waits of a few of their commits
+        // each are waited out promptly; a longer hold is another program's, waited out as
+        // SQLite waits.
+        const bool promptly = !m_heldSince.isValid() || m_heldSince.elapsed() < PromptWaitMs;
+        if (m_connection.begin(query, promptly))
+            return true;
+        reason = JournalSql::Reason(query.lastError());
+        stop = classify(query.lastError());
+        return false;
+    };
+    const auto writeRows = [&] {
+        if (!begin(s.begin))
+            return false;
+        for (const JournalRow &row : batch) {
+            if (!m_rows.write(s, row, run))
+                return false;
+        }
+        return true;
+    };
+    if (!writeRows())
         return;
-    for (const JournalRow &row : batch) {
-        if (!m_rows.write(s, row, run))
+    if (!synced && m_rows.hasAdded()) {
+        // A print taken for one of a record on the disk found none and added one: the batch
+        // again, synced.
+        m_rows.takeAdded();
+        m_rows.takeChanged();
+        m_connection.rollback();
+        m_rows.setWritten(before);
+        m_connection.setSyncing(synced = true);
+        if (!writeRows())
             return;
     }
     if (!run(s.commit))

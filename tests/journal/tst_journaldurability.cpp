@@ -20,6 +20,7 @@ private slots:
     void syncedBeforeSeen();
     void trafficSyncedWithinASecond_data();
     void trafficSyncedWithinASecond();
+    void reprintOfARecordOnTheDisk();
 
 private:
     QTemporaryDir m_dir;
@@ -126,6 +127,40 @@ void TestJournalDurability::trafficSyncedWithinASecond() {
     journal.addStart(QDateTime::currentMSecsSinceEpoch(), {7, "10:00:00.00", {}, {}});
     QTRY_COMPARE(added.size(), 1);
     QVERIFY(SyncWatch::g_walSyncs > beforeStart);
+}
+
+// The clock's whole memory printed again at a fetch: a print of a start already on the disk
+// only counts one more printing, and its commit waits for no sync, so a live start behind it
+// is not held up by one. A print taken for such a one that turns out to be another clock's
+// start (a record of its own) is synced before it is announced all the same.
+void TestJournalDurability::reprintOfARecordOnTheDisk() {
+    const QString path = m_dir.filePath(QStringLiteral("reprint.sqlite"));
+    Journal journal;
+    QVERIFY(journal.open(path));
+    QSignalSpy added(&journal, &Journal::startAdded);
+    QSignalSpy changed(&journal, &Journal::startChanged);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const StartSource clock{QStringLiteral("/dev/ttyUSB0"), false};
+    journal.addStart(now, {7, "10:00:00.00", {}, {}}, clock);
+    QTRY_COMPARE(added.size(), 1);
+
+    int before = SyncWatch::g_walSyncs;
+    journal.addStart(now + 1000, {7, "10:00:00.00", {}, {}}, clock, true);
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<JournalStart>().printed, 2);
+    QCOMPARE(SyncWatch::g_walSyncs.load(), before);
+
+    // The same number and time from another clock: not a print again.
+    int syncsWhenAnnounced = -1;
+    connect(&journal, &Journal::startAdded, this,
+            [&] { syncsWhenAnnounced = SyncWatch::g_walSyncs; });
+    before = SyncWatch::g_walSyncs;
+    journal.addStart(now + 2000, {7, "10:00:00.00", {}, {}},
+                     {QStringLiteral("/dev/ttyUSB1"), false}, true);
+    QTRY_COMPARE(added.size(), 2);
+    QVERIFY2(syncsWhenAnnounced > before, qPrintable(QString::number(syncsWhenAnnounced)));
+    QCOMPARE(added.at(1).at(0).value<JournalStart>().source.device,
+             QStringLiteral("/dev/ttyUSB1"));
 }
 
 QTEST_GUILESS_MAIN(TestJournalDurability)
