@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +51,10 @@ public:
     BusyClock &operator=(const BusyClock &) = delete;
 
     bool isValid() const { return m_pty.isValid() && m_holder >= 0; }
+    // A program holds the line for itself (exclusive mode); killed, it cannot give it back, and
+    // since the clock keeps the line open the mode would outlive it and refuse the next program
+    // (root is never refused). A serial port's last close ends it; here the clock does.
+    void freeLine() { ::ioctl(m_holder, TIOCNXCL); }
     QString devicePath() const { return m_pty.slavePath(); }
 
     void start() {

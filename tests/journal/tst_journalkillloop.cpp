@@ -74,6 +74,25 @@ void TestJournalKillLoop::initTestCase() {
     QVERIFY(QFileInfo::exists(QStringLiteral(KILLED_WINDOW_PATH)));
 }
 
+namespace {
+
+// A program killed leaves its lock file on the line. The next program of the same user takes
+// a dead holder's file over, but root's (this suite as root) would stay in the way of every
+// other user's program on a line of that name, the unprivileged pass of the suites included.
+void RemoveLockFileOf(qint64 pid, QString device) {
+    device.remove(0, int(qstrlen("/dev/")));
+    for (const char *folder : {"/var/lock", "/run/lock"}) {
+        QFile lock(QLatin1String(folder) + QStringLiteral("/LCK..") +
+                   device.replace(QLatin1Char('/'), QLatin1Char('_')));
+        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
+            lock.close();
+            lock.remove();
+        }
+    }
+}
+
+} // namespace
+
 void TestJournalKillLoop::killedAtRandom_data() {
     QTest::addColumn<bool>("window");
     QTest::newRow("startclock_start_times") << false;
@@ -97,6 +116,7 @@ void TestJournalKillLoop::killedAtRandom() {
     double oldestMissingMs = 0; // of the starts not yet in the journal at a kill
     for (int kill = 0; kill < KillsPerProgram; ++kill) {
         QProcess program;
+        clock.freeLine();
         if (window)
             program.start(QStringLiteral(KILLED_WINDOW_PATH), {clock.devicePath(), path});
         else
@@ -112,10 +132,16 @@ void TestJournalKillLoop::killedAtRandom() {
         QVERIFY2(output.contains(ready), program.readAllStandardError().constData());
         const Clock::time_point readyAt = Clock::now();
         QTest::qWait(200 + int(random->bounded(2300)));
-        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        // A program that ended by itself has no process to kill; the id 0 would be this
+        // suite's whole process group.
+        const qint64 pid = program.processId();
+        QVERIFY2(program.state() == QProcess::Running && pid > 0,
+                 program.readAllStandardError().constData());
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
         const Clock::time_point killedAt = Clock::now();
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        RemoveLockFileOf(pid, clock.devicePath());
         output += program.readAllStandardOutput();
 
         const std::map<int, int> records = RecordsByNumber(path);
