@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QString>
 
+#ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 // A small file system of its own (tmpfs) mounted on a folder, for a disk that fills and frees
 // again: only root may mount it, and a container may refuse even root, so whyNot() tells the
@@ -19,6 +21,10 @@ public:
     SmallDisk(const QString &folder, qint64 bytes)
         : m_folder(folder)
         , m_filler(QDir(folder).filePath(QStringLiteral("filler"))) {
+#ifndef Q_OS_LINUX
+        Q_UNUSED(bytes);
+        m_whyNot = QStringLiteral("a small file system is mounted only on Linux");
+#else
         if (::geteuid() != 0) {
             m_whyNot = QStringLiteral("only root mounts a small file system");
             return;
@@ -32,19 +38,27 @@ public:
             return;
         }
         m_mounted = true;
+#endif
     }
     ~SmallDisk() {
+#ifdef Q_OS_LINUX
         if (m_mounted)
             ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+#endif
     }
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
     // Empty when mounted.
-    QString whyNot() const { return m_whyNot; }
+    QString whyNot() const {
+        return m_whyNot;
+    }
 
     // A file that takes every byte left; false when it could not be made.
     bool fill() {
+#ifndef Q_OS_LINUX
+        return false;
+#else
         const int fd = ::open(QFile::encodeName(m_filler).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -67,8 +81,11 @@ public:
         const bool full = errno == ENOSPC;
         ::close(fd);
         return full && written > 0;
+#endif
     }
-    bool free() { return QFile::remove(m_filler); }
+    bool free() {
+        return QFile::remove(m_filler);
+    }
 
 private:
     QString m_folder;
