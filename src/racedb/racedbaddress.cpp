@@ -110,6 +110,15 @@ bool RaceDbAddress::holdsPassword(const QString &uri) {
     return !parse(uri, why) && why == QLatin1String(PasswordRefusal);
 }
 
+RaceDbAddress RaceDbAddress::withConnectTimeout(int seconds) const {
+    RaceDbAddress address = *this;
+    if (std::none_of(options.cbegin(), options.cend(), [](const QString &o) {
+            return o.startsWith(QLatin1String("connect_timeout="));
+        }))
+        address.options << QStringLiteral("connect_timeout='%1'").arg(seconds);
+    return address;
+}
+
 QSqlDatabase RaceDbAddress::connection(const QString &connectionName) const {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(host);

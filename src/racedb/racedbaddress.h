@@ -30,4 +30,7 @@ struct RaceDbAddress {
     // A connection of the PostgreSQL driver under `connectionName`, not opened yet; the caller
     // opens it and removes it by that name when done.
     QSqlDatabase connection(const QString &connectionName) const;
+    // The same address with a connect_timeout of `seconds` where the URI gives none: a server
+    // that does not answer holds up the connecting thread only so long.
+    RaceDbAddress withConnectTimeout(int seconds) const;
 };

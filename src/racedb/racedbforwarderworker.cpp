@@ -108,15 +108,8 @@ void RaceDbForwarderWorker::closeConnection() {
 bool RaceDbForwarderWorker::connectToServer(QString &why) {
     closeConnection();
     QSqlDatabase::removeDatabase(m_connectionName);
-    RaceDbAddress address = m_address;
     // A server that does not answer holds up only this thread, and not for ever.
-    const bool timeoutGiven =
-        std::any_of(address.options.cbegin(), address.options.cend(), [](const QString &o) {
-            return o.startsWith(QLatin1String("connect_timeout="));
-        });
-    if (!timeoutGiven)
-        address.options << QStringLiteral("connect_timeout='10'");
-    m_db = address.connection(m_connectionName);
+    m_db = m_address.withConnectTimeout(10).connection(m_connectionName);
     if (!m_db.isValid()) {
         why = QStringLiteral("no PostgreSQL driver for Qt SQL (libqt6sql6-psql)");
         return false;

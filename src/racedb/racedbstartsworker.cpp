@@ -59,13 +59,8 @@ void RaceDbStartsWorker::closeConnection() {
 bool RaceDbStartsWorker::connectToServer(QString &why) {
     closeConnection();
     QSqlDatabase::removeDatabase(m_connectionName);
-    RaceDbAddress address = m_address;
     // A server that does not answer holds up only this thread, and not for ever.
-    if (std::none_of(address.options.cbegin(), address.options.cend(), [](const QString &o) {
-            return o.startsWith(QLatin1String("connect_timeout="));
-        }))
-        address.options << QStringLiteral("connect_timeout='10'");
-    m_db = address.connection(m_connectionName);
+    m_db = m_address.withConnectTimeout(10).connection(m_connectionName);
     if (!m_db.isValid()) {
         why = QStringLiteral("no PostgreSQL driver for Qt SQL (libqt6sql6-psql)");
         return false;
